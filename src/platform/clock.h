@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace grt {
+
+// The local date and time of one instant: dateText "MM-DD-YYYY", timeText "HH:MM:SS".
+struct ClockReading {
+  std::string dateText;
+  std::string timeText;
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+
+  // Date and time taken from one reading of the clock, so they never straddle midnight.
+  virtual ClockReading now() = 0;
+  // Sleeps (without using the processor) until the clock's next whole second begins.
+  virtual void sleepUntilNextSecond() = 0;
+  virtual void sleepSeconds(std::int32_t seconds) = 0;
+
+  std::string dateText() { return now().dateText; }
+  std::string timeText() { return now().timeText; }
+};
+
+}  // namespace grt

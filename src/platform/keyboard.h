@@ -1,0 +1,20 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace grt {
+
+// Keys come off a queue in the order typed. A key's text is one character for a character key
+// and two for a key without one (cursor and function keys).
+class Keyboard {
+ public:
+  virtual ~Keyboard() = default;
+
+  // Returns at once: "" when no key waits, else the oldest waiting key.
+  virtual std::string pollKey() = 0;
+  // Blocks until a key arrives; nullopt once the input has ended and no key can come.
+  virtual std::optional<std::string> waitKey() = 0;
+};
+
+}  // namespace grt

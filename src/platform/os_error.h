@@ -1,0 +1,47 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace grt {
+
+// A failure reported by the operating system, with what was being done and to which file.
+class OsError : public std::runtime_error {
+ public:
+  // detail, when given, follows the quoted file name: "cannot rename 'a' to 'b': reason".
+  OsError(std::string operation, std::string fileName, int errorNumber, std::string detail = "");
+
+  const std::string& operation() const { return operation_; }
+  const std::string& fileName() const { return fileName_; }
+  int errorNumber() const { return errorNumber_; }
+
+ private:
+  std::string operation_;
+  std::string fileName_;
+  int errorNumber_;
+};
+
+// Input that the program refuses: a file whose contents are not what they must be.
+class DataError : public std::runtime_error {
+ public:
+  DataError(std::string fileName, std::string problem);
+
+  const std::string& fileName() const { return fileName_; }
+  const std::string& problem() const { return problem_; }
+
+ private:
+  std::string fileName_;
+  std::string problem_;
+};
+
+// A termination signal (SIGINT, SIGTERM, SIGHUP) arrived; the run unwinds and then dies by it.
+class Interrupted : public std::runtime_error {
+ public:
+  explicit Interrupted(int signalNumber);
+  int signalNumber() const { return signalNumber_; }
+
+ private:
+  int signalNumber_;
+};
+
+}  // namespace grt

@@ -1,0 +1,23 @@
+#pragma once
+
+// Everything the program needs of the machine: the only way the rest of the code touches it.
+
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/keyboard.h"
+#include "platform/os_error.h"
+
+namespace grt {
+
+struct Platform {
+  std::string commandTail;  // the command line after the program name, leading blanks dropped
+  Console& console;
+  Keyboard& keyboard;
+  Clock& clock;
+  FileSystem& files;
+};
+
+}  // namespace grt

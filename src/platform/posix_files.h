@@ -1,0 +1,20 @@
+#pragma once
+
+#include "platform/files.h"
+
+namespace grt {
+
+// Files in the machine's file system, through POSIX calls.
+class PosixFileSystem : public FileSystem {
+ public:
+  std::unique_ptr<RecordFile> openRecordFile(const std::string& name, int recordLength) override;
+  std::unique_ptr<RecordFile> createRecordFile(const std::string& name, int recordLength,
+                                               std::uint32_t permissions) override;
+  std::unique_ptr<TextFile> openTextFile(const std::string& name) override;
+  bool exists(const std::string& name) override;
+  void remove(const std::string& name) override;
+  void rename(const std::string& from, const std::string& to) override;
+  void syncDirectory(const std::string& directory) override;
+};
+
+}  // namespace grt

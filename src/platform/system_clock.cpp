@@ -1,0 +1,59 @@
+#include "platform/system_clock.h"
+
+#include <errno.h>
+#include <time.h>
+
+#include <cstdio>
+
+#include "platform/os_error.h"
+#include "platform/signals.h"
+
+namespace grt {
+
+namespace {
+
+// Sleeps until an absolute time of the given clock, waking early only for a termination signal.
+void sleepUntil(clockid_t clockId, const timespec& deadline) {
+  for (;;) {
+    int result = clock_nanosleep(clockId, TIMER_ABSTIME, &deadline, nullptr);
+    if (result == 0) return;
+    if (result != EINTR) throw OsError("sleep on", "the clock", result);
+    throwIfInterrupted();
+  }
+}
+
+timespec currentTime(clockid_t clockId) {
+  timespec now{};
+  clock_gettime(clockId, &now);
+  return now;
+}
+
+}  // namespace
+
+ClockReading readingAt(std::time_t seconds) {
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  char date[48];
+  char time[48];
+  std::snprintf(date, sizeof date, "%02d-%02d-%04d", local.tm_mon + 1, local.tm_mday,
+                (local.tm_year + 1900) % 10000);
+  std::snprintf(time, sizeof time, "%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
+  return {date, time};
+}
+
+// time() reads a coarse clock that can lag CLOCK_REALTIME, so both the reading and the sleep use
+// CLOCK_REALTIME: the second that the sleep waits for is the one the reading then shows.
+ClockReading SystemClock::now() { return readingAt(currentTime(CLOCK_REALTIME).tv_sec); }
+
+void SystemClock::sleepUntilNextSecond() {
+  timespec deadline{currentTime(CLOCK_REALTIME).tv_sec + 1, 0};
+  sleepUntil(CLOCK_REALTIME, deadline);
+}
+
+void SystemClock::sleepSeconds(std::int32_t seconds) {
+  timespec deadline = currentTime(CLOCK_MONOTONIC);
+  deadline.tv_sec += seconds;
+  sleepUntil(CLOCK_MONOTONIC, deadline);
+}
+
+}  // namespace grt
