@@ -1,0 +1,24 @@
+#pragma once
+
+// The door's own configuration file, of which this program needs only the two footer captions and
+// the list of card categories.
+
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace grt {
+
+struct DoorConfig {
+  std::string footerLeft;   // line 2, trailing blanks removed
+  std::string footerRight;  // line 6, trailing blanks removed
+  // Lines 10 onward, blanks removed on both sides; category k (from 1) is categories[k - 1].
+  std::vector<std::string> categories;
+};
+
+// Reads the configuration and closes it again before returning, on every way out. A file that
+// cannot be opened fails with OsError; a file of fewer than nine lines with DataError.
+DoorConfig loadDoorConfig(FileSystem& files, const std::string& path);
+
+}  // namespace grt

@@ -1,0 +1,209 @@
+#include "run/door_config.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/os_error.h"
+#include "platform/posix_files.h"
+#include "support/temp_dir.h"
+
+namespace grt {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// Lines 1 to 9 of a door configuration with the given captions, then the list lines.
+Lines doorLines(const std::string& left, const std::string& right, const Lines& list) {
+  Lines lines = {"GRTBOOK 1.3", left, "C:\\PCB\\GRTBOOK", "SYSOP", "3", right, "Y", "N", "60"};
+  lines.insert(lines.end(), list.begin(), list.end());
+  return lines;
+}
+
+Lines doorLines(const Lines& list) { return doorLines("Sample BBS", "Since 12-24-93", list); }
+
+std::string fileText(const Lines& lines, const std::string& lineEnd, bool lastLineEnded = true) {
+  std::string text;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    text += lines[i];
+    if (i + 1 < lines.size() || lastLineEnded) text += lineEnd;
+  }
+  return text;
+}
+
+Lines numberedNames(int count) {
+  Lines names;
+  for (int k = 1; k <= count; ++k) names.push_back("Category " + std::to_string(k));
+  return names;
+}
+
+int openDescriptors() {
+  int count = 0;
+  DIR* dir = opendir("/proc/self/fd");
+  while (dirent* entry = readdir(dir)) count += entry->d_name[0] != '.';
+  closedir(dir);
+  return count;
+}
+
+struct ConfigCase {
+  const char* what;
+  Lines lines;
+  bool lastLineEnded;
+  std::string footerLeft;
+  std::string footerRight;
+  Lines categories;
+};
+
+const std::vector<ConfigCase> kConfigCases = {
+    {"nine lines: no categories", doorLines({}), true, "Sample BBS", "Since 12-24-93", {}},
+    {"nine lines, the last without a line end",
+     doorLines({}),
+     false,
+     "Sample BBS",
+     "Since 12-24-93",
+     {}},
+    {"an empty line 10 ends the list before it starts",
+     doorLines({"", "Birthday"}),
+     true,
+     "Sample BBS",
+     "Since 12-24-93",
+     {}},
+    {"a line 10 of blanks only ends the list before it starts",
+     doorLines({"    ", "Birthday"}),
+     true,
+     "Sample BBS",
+     "Since 12-24-93",
+     {}},
+    {"a blank line ends the list; names after it are not categories",
+     doorLines({"Birthday", "Holidays", "Thank You", "   ", "Get Well"}),
+     true,
+     "Sample BBS",
+     "Since 12-24-93",
+     {"Birthday", "Holidays", "Thank You"}},
+    {"thirty-five names: the first thirty count", doorLines(numberedNames(35)), true, "Sample BBS",
+     "Since 12-24-93", numberedNames(30)},
+    {"blanks around names go, blanks inside stay; code page 437 bytes are kept",
+     doorLines({"  Get Well  ", "Thank  You", "Caf\x82 Corner "}),
+     true,
+     "Sample BBS",
+     "Since 12-24-93",
+     {"Get Well", "Thank  You", "Caf\x82 Corner"}},
+    {"captions lose trailing blanks only, never tabs",
+     doorLines("  Sample BBS  ", " Board\t ", {"Birthday"}),
+     true,
+     "  Sample BBS",
+     " Board\t",
+     {"Birthday"}},
+    {"empty captions are accepted", doorLines("", "   ", {}), true, "", "", {}},
+    {"a name that is a single tab does not end the list",
+     doorLines({"\t", "Birthday"}),
+     true,
+     "Sample BBS",
+     "Since 12-24-93",
+     {"\t", "Birthday"}},
+    {"a carriage return inside a line is part of it",
+     doorLines({"Holi\rdays", "Birthday"}),
+     true,
+     "Sample BBS",
+     "Since 12-24-93",
+     {"Holi\rdays", "Birthday"}},
+    {"a last name without a line end",
+     doorLines({"Birthday", "Get Well"}),
+     false,
+     "Sample BBS",
+     "Since 12-24-93",
+     {"Birthday", "Get Well"}},
+    {"NONE is an ordinary name",
+     doorLines({"NONE"}),
+     true,
+     "Sample BBS",
+     "Since 12-24-93",
+     {"NONE"}},
+};
+
+TEST(LoadDoorConfig, ReadsCaptionsAndCategoriesAlikeWithEitherLineEnd) {
+  test::TempDir dir;
+  PosixFileSystem files;
+  for (const ConfigCase& c : kConfigCases) {
+    for (const std::string lineEnd : {"\r\n", "\n"}) {
+      SCOPED_TRACE(std::string(c.what) + (lineEnd == "\n" ? " (LF)" : " (CR LF)"));
+      dir.writeText("door.cfg", fileText(c.lines, lineEnd, c.lastLineEnded));
+
+      DoorConfig config = loadDoorConfig(files, dir.file("door.cfg"));
+
+      EXPECT_EQ(config.footerLeft, c.footerLeft);
+      EXPECT_EQ(config.footerRight, c.footerRight);
+      EXPECT_EQ(config.categories, c.categories);
+    }
+  }
+}
+
+struct ShortCase {
+  const char* what;
+  std::string text;
+  std::string problem;
+};
+
+const std::vector<ShortCase> kShortCases = {
+    {"eight lines", fileText(Lines(8, "x"), "\r\n"),
+     "has 8 lines; a door configuration has at least 9"},
+    {"eight lines, the last without a line end", fileText(Lines(8, "x"), "\r\n", false),
+     "has 8 lines; a door configuration has at least 9"},
+    {"eight empty lines", std::string(8, '\n'), "has 8 lines; a door configuration has at least 9"},
+    {"one line", "GRTBOOK\r\n", "has 1 line; a door configuration has at least 9"},
+    {"an empty file", "", "has 0 lines; a door configuration has at least 9"},
+};
+
+TEST(LoadDoorConfig, RefusesAFileOfFewerThanNineLinesAndClosesIt) {
+  test::TempDir dir;
+  PosixFileSystem files;
+  const std::string path = dir.file("door.cfg");
+  for (const ShortCase& c : kShortCases) {
+    SCOPED_TRACE(c.what);
+    dir.writeText("door.cfg", c.text);
+    int before = openDescriptors();
+    try {
+      loadDoorConfig(files, path);
+      ADD_FAILURE() << "no error";
+    } catch (const DataError& error) {
+      EXPECT_EQ(error.fileName(), path);
+      EXPECT_EQ(std::string(error.what()), "'" + path + "' " + c.problem);
+    }
+    EXPECT_EQ(openDescriptors(), before);
+  }
+}
+
+TEST(LoadDoorConfig, LeavesNoFileOpen) {
+  test::TempDir dir;
+  PosixFileSystem files;
+  dir.writeText("door.cfg", fileText(doorLines({"Birthday"}), "\r\n"));
+  int before = openDescriptors();
+
+  loadDoorConfig(files, dir.file("door.cfg"));
+
+  EXPECT_EQ(openDescriptors(), before);
+}
+
+TEST(LoadDoorConfig, PassesOnTheReasonAFileCannotBeOpened) {
+  test::TempDir dir;
+  PosixFileSystem files;
+  std::filesystem::create_directory(dir.path() / "door.cfg");
+  const std::string missing = dir.file("nothing.cfg");
+  const std::string directory = dir.file("door.cfg");
+
+  for (const auto& [path, reason] : std::vector<std::pair<std::string, std::string>>{
+           {missing, "No such file or directory"}, {directory, "Is a directory"}}) {
+    SCOPED_TRACE(path);
+    try {
+      loadDoorConfig(files, path);
+      ADD_FAILURE() << "no error";
+    } catch (const OsError& error) {
+      EXPECT_EQ(std::string(error.what()), "cannot open '" + path + "': " + reason);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace grt
