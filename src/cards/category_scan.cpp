@@ -1,0 +1,129 @@
+#include "cards/category_scan.h"
+
+#include <optional>
+
+#include "cards/card_records.h"
+#include "platform/os_error.h"
+
+namespace grt {
+
+namespace {
+
+std::string joinLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
+  return text;
+}
+
+std::string plural(std::int64_t n, const std::string& word) {
+  return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+}
+
+// A converted file is exactly what the conversion writes: a blank header with a zero date code
+// counting the cards behind it, and only active cards. Anything else is not taken for one.
+std::optional<std::int32_t> convertedCount(FileSystem& files, const std::string& fileName,
+                                           std::int64_t size) {
+  if (size < kNewRecordLength || size % kNewRecordLength != 0) return std::nullopt;
+  std::int64_t records = size / kNewRecordLength;
+  auto file = files.openRecordFile(fileName, kNewRecordLength);
+  NewRecordImage image{};
+  file->read(1, image);
+  std::int16_t count = decodeStatus(image);
+  bool converted = count >= 0 && records == count + 1 && HeaderRecord::isNewHeader(image);
+  for (std::int32_t r = 2; converted && r <= records; ++r) {
+    file->read(r, image);
+    converted = decodeStatus(image) == kActiveStatus;
+  }
+  file->close();
+  if (!converted) return std::nullopt;
+  return count;
+}
+
+struct OldLayoutCheck {
+  std::int32_t activeCount = 0;
+  std::optional<std::string> problem;
+};
+
+// An old file must be whole records, count no fewer than zero cards, and hold behind its header
+// at least as many active cards as it counts: otherwise the conversion would invent or lose cards.
+OldLayoutCheck checkOldLayout(RecordFile& file, std::int64_t size) {
+  OldLayoutCheck check;
+  if (size < kOldRecordLength) {
+    check.problem = "is shorter than one " + std::to_string(kOldRecordLength) + "-byte record (" +
+                    plural(size, "byte") + ")";
+    return check;
+  }
+  if (size % kOldRecordLength != 0) {
+    check.problem = "is not a whole number of " + std::to_string(kOldRecordLength) +
+                    "-byte records (" + plural(size, "byte") + ")";
+    return check;
+  }
+  OldRecordImage image{};
+  file.read(1, image);
+  check.activeCount = decodeStatus(image);
+  if (check.activeCount < 0) {
+    check.problem = "has a negative card count (" + std::to_string(check.activeCount) + ")";
+    return check;
+  }
+  std::int64_t records = size / kOldRecordLength;
+  std::int32_t found = 0;
+  for (std::int64_t r = 2; found < check.activeCount && r <= records; ++r) {
+    file.read(static_cast<std::int32_t>(r), image);
+    if (decodeStatus(image) == kActiveStatus) ++found;
+  }
+  if (found < check.activeCount) {
+    check.problem = "counts " + plural(check.activeCount, "active card") + " but holds only " +
+                    std::to_string(found);
+  }
+  return check;
+}
+
+}  // namespace
+
+ScanError::ScanError(std::vector<std::string> problems)
+    : std::runtime_error(joinLines(problems)), problems_(std::move(problems)) {}
+
+std::int16_t readActiveCount(FileSystem& files, int k) {
+  auto file = files.openRecordFile(categoryFileName(k), kOldRecordLength);
+  OldRecordImage header{};
+  file->read(1, header);
+  file->close();
+  return decodeStatus(header);
+}
+
+CategoryStatus examineCategoryFile(FileSystem& files, const std::string& fileName) {
+  auto file = files.openRecordFile(fileName, kOldRecordLength);
+  std::int64_t size = file->info().size;
+  std::optional<std::int32_t> converted = convertedCount(files, fileName, size);
+  OldLayoutCheck old = checkOldLayout(*file, size);
+  file->close();
+
+  if (converted && !old.problem) {
+    // Possible only for a few lengths: both readings are whole, so neither can be trusted.
+    throw DataError(fileName, "reads as both an old and a converted card file; it is left alone");
+  }
+  if (converted) return {fileName, CategoryLayout::kConverted, *converted};
+  if (old.problem) throw DataError(fileName, *old.problem);
+  return {fileName, CategoryLayout::kOld, old.activeCount};
+}
+
+ScanResult scanCategories(FileSystem& files, int n) {
+  ScanResult result;
+  std::vector<std::string> problems;
+  for (int k = 1; k <= n; ++k) {
+    std::string fileName = categoryFileName(k);
+    try {
+      CategoryStatus status = examineCategoryFile(files, fileName);
+      if (status.layout == CategoryLayout::kOld) result.totalActive += status.activeCount;
+      result.categories.push_back(status);
+    } catch (const DataError& error) {
+      problems.push_back(error.what());
+    } catch (const OsError& error) {
+      problems.push_back(error.what());
+    }
+  }
+  if (!problems.empty()) throw ScanError(std::move(problems));
+  return result;
+}
+
+}  // namespace grt

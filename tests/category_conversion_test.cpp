@@ -1,0 +1,204 @@
+#include "cards/category_conversion.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <numeric>
+
+#include "cards/card_records.h"
+#include "platform/os_error.h"
+#include "platform/posix_files.h"
+#include "support/card_fixtures.h"
+#include "support/fake_clock.h"
+#include "support/faulty_file_system.h"
+#include "support/temp_dir.h"
+
+namespace grt {
+namespace {
+
+using test::Bytes;
+using test::oldCard;
+using test::oldCategoryFile;
+
+class CategoryConversionTest : public ::testing::Test {
+ protected:
+  test::TempDir dir;
+  test::WorkingDirectory cwd{dir.path()};
+  PosixFileSystem files;
+  test::FakeClock clock{2026, 12, 12, 14, 5, 9};
+};
+
+TEST(MakeDateCode, IsYYMMDDhhmmssAsAWholeNumber) {
+  struct Case {
+    const char* date;
+    const char* time;
+    double code;
+  };
+  for (const Case& c :
+       {Case{"03-10-1990", "14:05:09", 900310140509.0}, Case{"01-05-2000", "09:30:00", 105093000.0},
+        Case{"12-31-1999", "23:59:59", 991231235959.0},
+        Case{"12-13-2026", "00:00:00", 261213000000.0}}) {
+    EXPECT_EQ(makeDateCode(c.date, c.time), c.code) << c.date << " " << c.time;
+  }
+}
+
+TEST(WaitForNextSecond, ReturnsTheFirstReadingOfTheNextSecond) {
+  test::FakeClock clock{2026, 12, 12, 23, 59, 59};
+  ClockReading reading = waitForNextSecond(clock);
+  // Date and time come from one instant: the new day's date with the new day's time.
+  EXPECT_EQ(reading.dateText, "12-13-2026");
+  EXPECT_EQ(reading.timeText, "00:00:00");
+}
+
+TEST_F(CategoryConversionTest, KeepsTheCountedActiveCardsInOrderAndNeverReadsBeyondThem) {
+  dir.writeBytes("cat1.dat", oldCategoryFile(2, {oldCard(1, "first"), oldCard(0, "gone"),
+                                                 oldCard(1, "second"), oldCard(1, "not read")}));
+  test::FaultyFileSystem logged(files);
+  convertCategory(logged, clock, 1, 2);
+
+  Bytes converted = dir.readBytes("cat1.dat");
+  ASSERT_EQ(converted.size(), 3u * kNewRecordLength);
+  auto records = test::newRecords(converted);
+  EXPECT_EQ(records[0].status, 2);
+  EXPECT_EQ(records[1].body.bytes, oldCard(1, "first").body.bytes);
+  EXPECT_EQ(records[2].body.bytes, oldCard(1, "second").body.bytes);
+  EXPECT_EQ(std::count(logged.log().begin(), logged.log().end(), "read cat1.dat"), 3)
+      << "records 2, 3 and 4 only";
+  EXPECT_FALSE(dir.exists(kTempFileName));
+}
+
+TEST_F(CategoryConversionTest, SkipsEveryStatusButOne) {
+  dir.writeBytes("cat1.dat",
+                 oldCategoryFile(1, {oldCard(2, "two"), oldCard(-1, "minus one"),
+                                     oldCard(0, "zero"), oldCard(256, "256"), oldCard(1, "kept")}));
+  convertCategory(files, clock, 1, 1);
+  auto records = test::newRecords(dir.readBytes("cat1.dat"));
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[1].status, 1);
+  EXPECT_EQ(records[1].body.bytes, oldCard(1, "kept").body.bytes);
+}
+
+TEST_F(CategoryConversionTest, CarriesEveryByteValueOfTheBody) {
+  OldCardRecord card{1, {}};
+  std::iota(card.body.bytes.begin(), card.body.bytes.end(), 0);  // 0..255, 0..255, 0..79
+  dir.writeBytes("cat1.dat", oldCategoryFile(1, {card}));
+  convertCategory(files, clock, 1, 1);
+  Bytes converted = dir.readBytes("cat1.dat");
+  EXPECT_TRUE(std::equal(card.body.bytes.begin(), card.body.bytes.end(),
+                         converted.begin() + kNewRecordLength + 10));
+}
+
+TEST_F(CategoryConversionTest, StampsCardsWithRisingCodesAtLeastOneSecondApart) {
+  dir.writeBytes("cat1.dat", oldCategoryFile(3, {oldCard(1, "a"), oldCard(1, "b"), oldCard(0, "x"),
+                                                 oldCard(1, "c")}));
+  dir.writeBytes("cat2.dat", oldCategoryFile(1, {oldCard(1, "d")}));
+  convertCategory(files, clock, 1, 3);
+  convertCategory(files, clock, 2, 1);
+
+  std::vector<double> codes;
+  for (const char* name : {"cat1.dat", "cat2.dat"}) {
+    auto records = test::newRecords(dir.readBytes(name));
+    for (std::size_t i = 1; i < records.size(); ++i) codes.push_back(records[i].dateCode);
+  }
+  EXPECT_EQ(codes,
+            (std::vector<double>{261212140510.0, 261212140511.0, 261212140512.0, 261212140513.0}));
+}
+
+TEST_F(CategoryConversionTest, ACardStampedAcrossMidnightGetsTheNewDay) {
+  test::FakeClock lateClock{2026, 12, 12, 23, 59, 59};
+  dir.writeBytes("cat1.dat", oldCategoryFile(1, {oldCard(1, "late")}));
+  convertCategory(files, lateClock, 1, 1);
+  EXPECT_EQ(test::newRecords(dir.readBytes("cat1.dat"))[1].dateCode, 261213000000.0);
+}
+
+TEST_F(CategoryConversionTest, CountZeroGivesTheHeaderAloneWithoutReadingTheClock) {
+  dir.writeBytes("cat1.dat", oldCategoryFile(0, {oldCard(1, "uncounted"), oldCard(0, "old")}));
+  convertCategory(files, clock, 1, 0);
+  EXPECT_EQ(dir.readBytes("cat1.dat"), test::convertedCategoryFile({}));
+  EXPECT_EQ(clock.readings(), 0);
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"cat1.dat"});
+}
+
+TEST_F(CategoryConversionTest, KeepsThePermissionBitsOfTheOldFile) {
+  dir.writeBytes("cat1.dat", oldCategoryFile(0, {}));
+  ASSERT_EQ(chmod(dir.file("cat1.dat").c_str(), 0640), 0);
+  convertCategory(files, clock, 1, 0);
+  struct stat st {};
+  ASSERT_EQ(stat(dir.file("cat1.dat").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(CategoryConversionTest, AStaleLongerTemporaryFileLeavesNoTail) {
+  dir.writeBytes("cat1.dat", oldCategoryFile(1, {oldCard(1, "only")}));
+  dir.writeBytes(kTempFileName, Bytes(20 * kNewRecordLength, 0xEE));
+  convertCategory(files, clock, 1, 1);
+  EXPECT_EQ(dir.readBytes("cat1.dat").size(), 2u * kNewRecordLength);
+  EXPECT_FALSE(dir.exists(kTempFileName));
+}
+
+TEST_F(CategoryConversionTest, NeverWritesThroughAStaleTemporaryLink) {
+  dir.writeBytes("cat1.dat", oldCategoryFile(1, {oldCard(1, "only")}));
+  dir.writeText("precious.txt", "do not touch");
+  std::filesystem::create_symlink("precious.txt", dir.path() / kTempFileName);
+  convertCategory(files, clock, 1, 1);
+  EXPECT_EQ(dir.readBytes("precious.txt"),
+            Bytes({'d', 'o', ' ', 'n', 'o', 't', ' ', 't', 'o', 'u', 'c', 'h'}));
+  EXPECT_EQ(dir.readBytes("cat1.dat").size(), 2u * kNewRecordLength);
+  EXPECT_FALSE(dir.exists(kTempFileName));
+}
+
+TEST_F(CategoryConversionTest, ACategoryWithTooFewCardsFailsAndStaysAsItWas) {
+  Bytes original = oldCategoryFile(3, {oldCard(1, "a"), oldCard(0, "b")});
+  dir.writeBytes("cat1.dat", original);
+  EXPECT_THROW(convertCategory(files, clock, 1, 3), DataError);
+  EXPECT_EQ(dir.readBytes("cat1.dat"), original);
+  EXPECT_FALSE(dir.exists(kTempFileName));
+}
+
+// Every operation of a conversion fails in turn. Whatever fails, the category's name holds either
+// the whole old file or the whole new one, no temporary file is left, and the error names a file.
+TEST(CategoryConversionFaults, EachFailingOperationLeavesNoPartialState) {
+  const Bytes original =
+      oldCategoryFile(2, {oldCard(1, "a"), oldCard(0, "b"), oldCard(1, "c"), oldCard(1, "d")});
+  Bytes complete;
+  {
+    test::TempDir dir;
+    test::WorkingDirectory cwd(dir.path());
+    dir.writeBytes("cat1.dat", original);
+    PosixFileSystem files;
+    test::FakeClock clock{2026, 12, 12, 14, 5, 9};
+    convertCategory(files, clock, 1, 2);
+    complete = dir.readBytes("cat1.dat");
+  }
+
+  int failures = 0;
+  for (int n = 1;; ++n) {
+    test::TempDir dir;
+    test::WorkingDirectory cwd(dir.path());
+    dir.writeBytes("cat1.dat", original);
+    dir.writeBytes(kTempFileName, Bytes(kNewRecordLength, 0xEE));  // left by an earlier run
+    PosixFileSystem real;
+    test::FaultyFileSystem files(real);
+    files.failAt(n);
+    test::FakeClock clock{2026, 12, 12, 14, 5, 9};
+    try {
+      convertCategory(files, clock, 1, 2);
+    } catch (const OsError& error) {
+      ++failures;
+      std::string failed = files.log().back();
+      EXPECT_NE(std::string(error.what()).find(error.fileName()), std::string::npos);
+      Bytes now = dir.readBytes("cat1.dat");
+      EXPECT_TRUE(now == original || now == complete) << "after failing " << failed;
+      EXPECT_EQ(dir.entries(), std::vector<std::string>{"cat1.dat"}) << "after failing " << failed;
+      continue;
+    }
+    ASSERT_FALSE(files.failed());
+    EXPECT_EQ(dir.readBytes("cat1.dat"), complete);
+    break;
+  }
+  EXPECT_GE(failures, 12);  // open, examine, remove, create, reads, writes, sync, closes, rename...
+}
+
+}  // namespace
+}  // namespace grt

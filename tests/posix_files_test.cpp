@@ -1,0 +1,117 @@
+#include "platform/posix_files.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/os_error.h"
+#include "support/temp_dir.h"
+
+namespace grt {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+class PosixFilesTest : public ::testing::Test {
+ protected:
+  test::TempDir dir;
+  PosixFileSystem files;
+};
+
+TEST_F(PosixFilesTest, ReadsWholeRecordsByNumber) {
+  Bytes contents;
+  for (int r = 1; r <= 3; ++r) contents.insert(contents.end(), 4, static_cast<std::uint8_t>(r));
+  dir.writeBytes("f", contents);
+  auto file = files.openRecordFile(dir.file("f"), 4);
+  std::array<std::uint8_t, 4> record{};
+  file->read(3, record);
+  EXPECT_EQ(record, (std::array<std::uint8_t, 4>{3, 3, 3, 3}));
+  EXPECT_EQ(file->info().size, 12);
+  file->close();
+}
+
+TEST_F(PosixFilesTest, AReadPastTheEndNamesTheFileAndTheRecord) {
+  dir.writeBytes("cat1.dat", Bytes(10, 0x20));  // record 2 holds only 2 of its 4 bytes
+  auto file = files.openRecordFile(dir.file("cat1.dat"), 4);
+  std::array<std::uint8_t, 4> record{};
+  for (std::int32_t n : {3, 4, 100000}) {
+    try {
+      file->read(n, record);
+      ADD_FAILURE() << "record " << n << " was read";
+    } catch (const DataError& error) {
+      EXPECT_NE(std::string(error.what()).find("cat1.dat"), std::string::npos);
+      EXPECT_NE(std::string(error.what()).find("record " + std::to_string(n)), std::string::npos)
+          << error.what();
+    }
+  }
+}
+
+TEST_F(PosixFilesTest, RecordNumbersReachPastSixteenBits) {
+  auto file = files.createRecordFile(dir.file("big"), 2, 0644);
+  std::array<std::uint8_t, 2> record{7, 9};
+  file->write(40000, record);
+  std::array<std::uint8_t, 2> back{};
+  file->read(40000, back);
+  EXPECT_EQ(back, record);
+  EXPECT_EQ(file->info().size, 80000);
+  file->close();
+}
+
+TEST_F(PosixFilesTest, OpeningNeverCreatesAFile) {
+  try {
+    files.openRecordFile(dir.file("cat9.dat"), 594);
+    FAIL() << "opened a missing file";
+  } catch (const OsError& error) {
+    EXPECT_EQ(error.operation(), "open");
+    EXPECT_EQ(error.fileName(), dir.file("cat9.dat"));
+    EXPECT_EQ(std::string(error.what()),
+              "cannot open '" + dir.file("cat9.dat") + "': No such file or directory");
+  }
+  EXPECT_FALSE(dir.exists("cat9.dat"));
+}
+
+TEST_F(PosixFilesTest, ADirectoryIsNotAFile) {
+  std::filesystem::create_directory(dir.path() / "sub");
+  EXPECT_THROW(files.openRecordFile(dir.file("sub"), 594), OsError);
+  EXPECT_THROW(files.openTextFile(dir.file("sub")), OsError);
+}
+
+TEST_F(PosixFilesTest, CreatingRefusesAnExistingNameOrLink) {
+  dir.writeText("target", "keep");
+  std::filesystem::create_symlink("target", dir.path() / "link");
+  std::filesystem::create_symlink("nowhere", dir.path() / "dangling");
+  for (const char* name : {"target", "link", "dangling"}) {
+    EXPECT_THROW(files.createRecordFile(dir.file(name), 602, 0644), OsError) << name;
+  }
+  EXPECT_EQ(dir.readBytes("target"), (Bytes{'k', 'e', 'e', 'p'}));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "nowhere"));
+  EXPECT_TRUE(files.exists(dir.file("dangling")));
+}
+
+TEST_F(PosixFilesTest, RenameReplacesAndNamesBothFilesWhenItFails) {
+  dir.writeText("new", "n");
+  dir.writeText("old", "o");
+  files.rename(dir.file("new"), dir.file("old"));
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"old"});
+  try {
+    files.rename(dir.file("new"), dir.file("old"));
+    FAIL();
+  } catch (const OsError& error) {
+    EXPECT_EQ(std::string(error.what()), "cannot rename '" + dir.file("new") + "' to '" +
+                                             dir.file("old") + "': No such file or directory");
+  }
+  files.syncDirectory(dir.path().string());
+}
+
+TEST_F(PosixFilesTest, TextLinesEndAtLineFeedOrCarriageReturnLineFeed) {
+  dir.writeText("t", "one\r\ntwo\nthree\rstill three\r\n\nlast");
+  auto file = files.openTextFile(dir.file("t"));
+  std::vector<std::string> lines;
+  while (!file->atEnd()) lines.push_back(file->readLine());
+  EXPECT_EQ(lines, (std::vector<std::string>{"one", "two", "three\rstill three", "", "last"}));
+  EXPECT_THROW(file->readLine(), DataError);
+  file->close();
+}
+
+}  // namespace
+}  // namespace grt

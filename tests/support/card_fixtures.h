@@ -1,0 +1,27 @@
+#pragma once
+
+// Builders for category files in both layouts, so tests state cards, not hex dumps.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cards/card_records.h"
+
+namespace grt::test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A card whose body is blank but for text at the start of text1.
+OldCardRecord oldCard(std::int16_t status, const std::string& text);
+
+// An old-layout file: a header counting `count` (the rest of it blank), then the cards.
+Bytes oldCategoryFile(std::int16_t count, const std::vector<OldCardRecord>& cards);
+
+// A file exactly as the conversion writes it, for the given cards and date codes.
+Bytes convertedCategoryFile(const std::vector<NewCardRecord>& cards);
+
+// The records of a converted file's bytes (the header first).
+std::vector<NewCardRecord> newRecords(const Bytes& file);
+
+}  // namespace grt::test
