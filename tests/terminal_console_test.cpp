@@ -1,0 +1,178 @@
+#include "platform/terminal_console.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace grt {
+namespace {
+
+// A pipe whose read end never blocks, so a test can see what has reached the descriptor so far.
+class Pipe {
+ public:
+  Pipe() {
+    if (pipe(fds_) != 0) ADD_FAILURE() << "pipe failed";
+    fcntl(fds_[0], F_SETFL, O_NONBLOCK);
+  }
+  ~Pipe() {
+    close(fds_[0]);
+    close(fds_[1]);
+  }
+  int writeEnd() const { return fds_[1]; }
+  std::string drain() const {
+    std::string out;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(fds_[0], buffer, sizeof buffer)) > 0) out.append(buffer, n);
+    return out;
+  }
+
+ private:
+  int fds_[2] = {-1, -1};
+};
+
+// Everything a console writes to a pipe, up to and including its destruction.
+std::string output(bool smart, bool utf8, const std::function<void(TerminalConsole&)>& draw) {
+  Pipe pipe;
+  {
+    TerminalConsole console(pipe.writeEnd(), smart, utf8);
+    draw(console);
+  }
+  return pipe.drain();
+}
+
+void usageLikeScreen(TerminalConsole& console) {
+  console.clearScreen();
+  console.moveCursor(12, 1);
+  console.write("Garden\x1b[2J\a");
+  console.writeLine("\x1b]0;title\a");
+  console.beep();
+}
+
+TEST(TerminalConsoleTest, PlainOutputHoldsNoEscapeAndNoBel) {
+  for (bool utf8 : {false, true}) {
+    const std::string out = output(false, utf8, usageLikeScreen);
+    EXPECT_EQ(out.find('\x1b'), std::string::npos) << "utf8=" << utf8;
+    EXPECT_EQ(out.find('\a'), std::string::npos) << "utf8=" << utf8;
+  }
+  EXPECT_EQ(output(false, false, usageLikeScreen), "Garden?[2J??]0;title?\n");
+}
+
+TEST(TerminalConsoleTest, PlainScreenChangesOnlyEndAPartLine) {
+  const std::string out = output(false, false, [](TerminalConsole& console) {
+    console.clearScreen();  // at the start of the output: nothing to end
+    console.write("abc");
+    console.clearScreen();
+    console.writeLine("first");
+    console.write("x");
+    console.moveCursor(12, 1);
+    console.moveCursor(12, 1);
+    console.writeLine("second");
+  });
+  EXPECT_EQ(out, "abc\nfirst\nx\nsecond\n");
+}
+
+TEST(TerminalConsoleTest, SmartOutputCarriesTheCursorSequencesAndOnlyThose) {
+  const std::string out = output(true, false, usageLikeScreen);
+  EXPECT_EQ(out, "\x1b[H\x1b[2J\x1b[12;1HGarden?[2J??]0;title?\r\n\a");
+}
+
+TEST(TerminalConsoleTest, Utf8ModeDrawsTheBoxCharacters) {
+  const std::string out = output(false, true, [](TerminalConsole& console) {
+    console.write("\xDA\xC4\xBF\xB3");
+    console.writeLine("\xC0\xD9\t");
+  });
+  EXPECT_EQ(out, "┌─┐│└┘○\n");
+}
+
+TEST(TerminalConsoleTest, AsciiModeDrawsTheBoxWithPlainCharacters) {
+  const std::string out = output(false, false, [](TerminalConsole& console) {
+    console.writeLine("\xDA\xC4\xC4\xBF\xB3\xC0\xD9\x82");
+  });
+  EXPECT_EQ(out, "+--+|++?\n");
+}
+
+TEST(TerminalConsoleTest, LinesAndBeepsReachTheDescriptorAtOnce) {
+  Pipe pipe;
+  TerminalConsole console(pipe.writeEnd(), true, false);
+  console.write("Press P");
+  console.writeLine("...");
+  EXPECT_EQ(pipe.drain(), "Press P...\r\n");
+  console.beep();
+  EXPECT_EQ(pipe.drain(), "\a");
+  console.write("partial");
+  console.flush();
+  EXPECT_EQ(pipe.drain(), "partial");
+}
+
+TEST(TerminalConsoleTest, AFailingDescriptorDoesNotStopTheRun) {
+  const int full = open("/dev/full", O_WRONLY);
+  ASSERT_GE(full, 0);
+  {
+    TerminalConsole console(full, true, true);
+    EXPECT_NO_THROW({
+      console.clearScreen();
+      console.writeLine(std::string(10000, 'x'));
+      console.beep();
+      console.flush();
+    });
+  }
+  close(full);
+}
+
+// Sets TERM for one test and puts the old value back.
+class TermVariable {
+ public:
+  explicit TermVariable(const char* value) {
+    if (const char* old = getenv("TERM")) old_ = old;
+    if (value) {
+      setenv("TERM", value, 1);
+    } else {
+      unsetenv("TERM");
+    }
+  }
+  ~TermVariable() {
+    if (old_) {
+      setenv("TERM", old_->c_str(), 1);
+    } else {
+      unsetenv("TERM");
+    }
+  }
+
+ private:
+  std::optional<std::string> old_;
+};
+
+TEST(TerminalConsoleTest, OnlyATerminalWithAUsefulTermIsSmart) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  Pipe pipe;
+
+  struct Case {
+    const char* term;
+    bool onTerminal;
+    bool smart;
+  };
+  for (const Case& c : {Case{"xterm", true, true}, Case{"dumb", true, false}, Case{"", true, false},
+                        Case{nullptr, true, false}, Case{"xterm", false, false}}) {
+    TermVariable term(c.term);
+    const int fd = c.onTerminal ? terminal : pipe.writeEnd();
+    EXPECT_EQ(isSmartTerminal(fd), c.smart)
+        << "TERM=" << (c.term ? c.term : "(unset)") << " terminal=" << c.onTerminal;
+    EXPECT_EQ(makeTerminalConsole(fd)->smart(), c.smart);
+  }
+  close(terminal);
+  close(master);
+}
+
+}  // namespace
+}  // namespace grt
