@@ -1,0 +1,202 @@
+#include "platform/terminal_keyboard.h"
+
+#include <errno.h>
+#include <poll.h>
+#include <signal.h>
+#include <time.h>
+
+#include <algorithm>
+
+#include "platform/os_error.h"
+#include "platform/signals.h"
+
+namespace grt {
+
+namespace {
+
+constexpr char kEscape = '\x1b';
+// Longer than any key's sequence; a run this long without its final byte is cut off there.
+constexpr std::size_t kLongestSequence = 16;
+
+std::string describeFd(int fd) {
+  char name[256];
+  if (ttyname_r(fd, name, sizeof name) == 0) return name;
+  if (fd == STDIN_FILENO) return "standard input";
+  return "file descriptor " + std::to_string(fd);
+}
+
+timespec monotonicNow() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return now;
+}
+
+long long millisecondsUntil(const timespec& deadline) {
+  timespec now = monotonicNow();
+  return (deadline.tv_sec - now.tv_sec) * 1000LL + (deadline.tv_nsec - now.tv_nsec) / 1000000;
+}
+
+// Blocks SIGINT, SIGTERM and SIGHUP while it lives, so that a wait can check for a pending one and
+// then start without a window in which the signal could slip by unnoticed.
+class InterruptsBlocked {
+ public:
+  InterruptsBlocked() {
+    sigset_t interrupts;
+    sigemptyset(&interrupts);
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&interrupts, signalNumber);
+    sigprocmask(SIG_BLOCK, &interrupts, &previous_);
+  }
+  InterruptsBlocked(const InterruptsBlocked&) = delete;
+  InterruptsBlocked& operator=(const InterruptsBlocked&) = delete;
+  ~InterruptsBlocked() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+
+  const sigset_t& previous() const { return previous_; }
+
+ private:
+  sigset_t previous_;
+};
+
+// Waits until fd has input or the time is up (-1: no limit). False when the time ran out. Throws
+// Interrupted for a termination signal that arrives before or during the wait.
+bool waitForInput(int fd, int timeoutMilliseconds) {
+  timespec deadline = monotonicNow();
+  deadline.tv_sec += timeoutMilliseconds / 1000;
+  deadline.tv_nsec += (timeoutMilliseconds % 1000) * 1000000L;
+  if (deadline.tv_nsec >= 1000000000L) {
+    deadline.tv_sec += 1;
+    deadline.tv_nsec -= 1000000000L;
+  }
+  for (;;) {
+    timespec timeout{};
+    if (timeoutMilliseconds >= 0) {
+      long long left = std::max(0LL, millisecondsUntil(deadline));
+      timeout.tv_sec = static_cast<time_t>(left / 1000);
+      timeout.tv_nsec = static_cast<long>(left % 1000) * 1000000L;
+    }
+    pollfd input{fd, POLLIN, 0};
+    int result;
+    int error;
+    {
+      InterruptsBlocked blocked;
+      throwIfInterrupted();
+      result = ppoll(&input, 1, timeoutMilliseconds >= 0 ? &timeout : nullptr, &blocked.previous());
+      error = errno;
+    }
+    if (result > 0) return true;
+    if (result == 0) return false;
+    if (error != EINTR) throw OsError("wait for input from", describeFd(fd), error);
+    throwIfInterrupted();
+  }
+}
+
+}  // namespace
+
+std::size_t nextKeyLength(std::string_view bytes, bool moreMayFollow) {
+  if (bytes.empty()) return 0;
+  if (bytes[0] != kEscape) return 1;
+  if (bytes.size() == 1) return moreMayFollow ? 0 : 1;
+  char introducer = bytes[1];
+  if (introducer == kEscape) return 1;  // the first of two escapes is a key of its own
+  if (introducer != '[' && introducer != 'O') return 2;  // Alt held with a character key
+  std::size_t start = 2;
+  // The Linux console sends its first five function keys as ESC [ [ A to ESC [ [ E.
+  if (introducer == '[' && bytes.size() > 2 && bytes[2] == '[') start = 3;
+  std::size_t i = start;
+  for (; i < bytes.size() && i < kLongestSequence; ++i) {
+    auto byte = static_cast<unsigned char>(bytes[i]);
+    if (byte >= 0x40 && byte <= 0x7e) return i + 1;  // the final byte
+    if (byte < 0x20 || byte > 0x3f) return i;        // not part of a sequence: a key ends here
+  }
+  if (i == kLongestSequence) return kLongestSequence;
+  return moreMayFollow ? 0 : bytes.size();
+}
+
+std::string keyText(std::string_view keyBytes) {
+  if (keyBytes.size() <= 1) return std::string(keyBytes);
+  return std::string{'\0', keyBytes.back()};
+}
+
+TerminalMode::TerminalMode(int fd) : fd_(fd) {
+  if (!isatty(fd)) return;
+  if (tcgetattr(fd, &original_) != 0) throw OsError("read the settings of", describeFd(fd), errno);
+  isTerminal_ = true;
+  termios keyAtATime = original_;
+  // No line editing and no echo; ISIG stays, so Ctrl-C still interrupts. Without IEXTEN and IXON,
+  // Ctrl-V, Ctrl-S and Ctrl-Q are keys like any other rather than terminal controls.
+  keyAtATime.c_lflag &= ~(ICANON | ECHO | IEXTEN);
+  keyAtATime.c_iflag &= ~IXON;
+  keyAtATime.c_cc[VMIN] = 1;
+  keyAtATime.c_cc[VTIME] = 0;
+  // TCSANOW, not TCSAFLUSH: a key typed before the prompt appears must still answer it.
+  if (tcsetattr(fd, TCSANOW, &keyAtATime) != 0) {
+    throw OsError("set the mode of", describeFd(fd), errno);
+  }
+  changed_ = true;
+}
+
+TerminalMode::~TerminalMode() { restore(); }
+
+void TerminalMode::restore() {
+  if (!changed_) return;
+  changed_ = false;
+  // Settings first, then the flush, so that no key can slip in between and be left over for the
+  // shell. TCSAFLUSH would do both but waits for the output to drain, which could be forever.
+  tcsetattr(fd_, TCSANOW, &original_);
+  tcflush(fd_, TCIFLUSH);
+}
+
+TerminalKeyboard::TerminalKeyboard(int fd) : fd_(fd), mode_(fd) {}
+
+std::string TerminalKeyboard::pollKey() {
+  throwIfInterrupted();  // a caller that polls in a loop never waits anywhere else
+  if (pending_.empty() && !ended_) readMore(0);
+  return keyFromPending();
+}
+
+std::optional<std::string> TerminalKeyboard::waitKey() {
+  for (;;) {
+    std::string key = keyFromPending();
+    if (!key.empty()) return key;
+    if (ended_) return std::nullopt;
+    readMore(-1);
+  }
+}
+
+std::string TerminalKeyboard::keyFromPending() {
+  for (;;) {
+    std::string key = takeKey(mode_.isTerminal() && !ended_);
+    if (!key.empty() || pending_.empty()) return key;
+    // The start of an escape sequence: its rest follows at once, or the ESC was pressed alone.
+    if (!readMore(kEscapeSequenceWaitMilliseconds)) return takeKey(false);
+  }
+}
+
+std::string TerminalKeyboard::takeKey(bool moreMayFollow) {
+  std::size_t length = mode_.isTerminal() ? nextKeyLength(pending_, moreMayFollow)
+                                          : std::min<std::size_t>(1, pending_.size());
+  std::string key = keyText(std::string_view(pending_).substr(0, length));
+  pending_.erase(0, length);
+  return key;
+}
+
+bool TerminalKeyboard::readMore(int timeoutMilliseconds) {
+  if (!waitForInput(fd_, timeoutMilliseconds)) return false;
+  char buffer[256];
+  for (;;) {
+    ssize_t count = read(fd_, buffer, sizeof buffer);
+    if (count > 0) {
+      pending_.append(buffer, static_cast<std::size_t>(count));
+      return true;
+    }
+    // A terminal that has been hung up reads as EIO: its input has ended as surely as a pipe's.
+    if (count == 0 || errno == EIO) {
+      ended_ = true;
+      return true;
+    }
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return false;
+    if (errno != EINTR) throw OsError("read from", describeFd(fd_), errno);
+    throwIfInterrupted();
+  }
+}
+
+}  // namespace grt

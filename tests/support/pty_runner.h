@@ -1,0 +1,93 @@
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace grt::test {
+
+// Where the program's standard streams go. The program always runs in a session of its own with
+// the pseudo-terminal as its controlling terminal.
+enum class Streams {
+  terminal,    // standard input, output and error are the terminal
+  pipedInput,  // standard input is a pipe (sendInput, closeInput); output and error the terminal
+  // Standard input is a pipe as above, output and error are two more pipes. Nothing holds the
+  // terminal open, so typing there reaches nobody: interrupt with sendSignal.
+  pipes,
+};
+
+struct PtyProgram {
+  std::string path;
+  std::vector<std::string> arguments;  // after the program's name
+  std::string workingDirectory;        // empty: the test's own
+  // "NAME=value" sets a variable on top of the test's environment; a bare "NAME" removes one.
+  std::vector<std::string> environment;
+  Streams streams = Streams::terminal;
+};
+
+struct ExitStatus {
+  int exitCode = -1;     // -1 when the program died by a signal
+  int signalNumber = 0;  // 0 when the program exited
+  bool exited() const { return signalNumber == 0; }
+  std::string describe() const;
+};
+
+// Runs a program in a real pseudo-terminal of 80 columns and 25 rows, as an operator would at a
+// console. Every wait has a time limit, so that a program that hangs fails its test instead of
+// hanging the test run. The destructor kills a program that is still running.
+class PtyRunner {
+ public:
+  explicit PtyRunner(const PtyProgram& program);
+  PtyRunner(const PtyRunner&) = delete;
+  PtyRunner& operator=(const PtyRunner&) = delete;
+  ~PtyRunner();
+
+  // Types bytes at the terminal, as keys.
+  void type(std::string_view keys);
+  // Writes bytes to the piped standard input, and closes it so the program reads its end.
+  void sendInput(std::string_view bytes);
+  void closeInput();
+  void sendSignal(int signalNumber);
+
+  // Waits until `text` appears in the output after the point where the previous successful wait
+  // found its text, and moves that point past it. False when the time runs out first.
+  bool waitForOutput(std::string_view text,
+                     std::chrono::milliseconds timeout = std::chrono::seconds(20));
+  // Everything written to the terminal (or, with Streams::pipes, to standard output) so far.
+  std::string output();
+  // What was written to standard error with Streams::pipes; otherwise it is in output().
+  std::string errorOutput();
+
+  // The terminal's current settings as the program would see them.
+  termios terminalAttributes() const;
+
+  // Waits for the program to end and collects all its output; nullopt when the time runs out.
+  std::optional<ExitStatus> waitForExit(
+      std::chrono::milliseconds timeout = std::chrono::seconds(20));
+
+  pid_t pid() const { return pid_; }
+
+ private:
+  // Reads whatever output is ready, waiting at most timeoutMilliseconds for some to arrive.
+  // Returns the number of bytes read.
+  std::size_t collect(int timeoutMilliseconds);
+  void writeAll(int fd, std::string_view bytes);
+
+  pid_t pid_ = -1;
+  int terminal_ = -1;            // the pseudo-terminal's master side
+  int input_ = -1;               // write end of the piped standard input
+  int output_ = -1;              // read end of the piped standard output
+  int error_ = -1;               // read end of the piped standard error
+  bool terminalHungUp_ = false;  // the program's side of the terminal is closed
+  std::string outputText_;
+  std::string errorText_;
+  std::size_t searchFrom_ = 0;
+  std::optional<ExitStatus> status_;
+};
+
+}  // namespace grt::test
