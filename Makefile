@@ -1,5 +1,6 @@
 # The two commands a new user needs: `make demo` and `make test`. CMake does the real work.
 BUILD ?= build
+DEMO_DIR = $(BUILD)/demo
 
 .PHONY: all build test demo clean
 
@@ -12,8 +13,17 @@ build:
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure --parallel 2
 
+# Converts a fresh copy of the sample database in a scratch directory. At a terminal you answer
+# the prompt yourself; in a script the answer is P. Declining (exit status 3) is not a failure.
 demo: build
-	@echo "The sample database arrives with the whole program; for now this only builds."
+	rm -rf $(DEMO_DIR)
+	$(BUILD)/make-sample $(DEMO_DIR)
+	@echo "Sample database written to $(DEMO_DIR)"
+	cd $(DEMO_DIR) && if [ -t 0 ]; then \
+	    ../grtbook-upgrade door.cfg; \
+	  else \
+	    printf P | ../grtbook-upgrade door.cfg; \
+	  fi; status=$$?; [ $$status -eq 0 ] || [ $$status -eq 3 ]
 
 clean:
 	rm -rf $(BUILD)

@@ -1,1 +1,71 @@
-int main() { return 0; }
+// Hands the real machine to the run and turns its end into an exit status and a message.
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <exception>
+#include <optional>
+#include <string>
+
+#include "platform/command_line.h"
+#include "platform/posix_files.h"
+#include "platform/signals.h"
+#include "platform/system_clock.h"
+#include "platform/terminal_console.h"
+#include "platform/terminal_keyboard.h"
+#include "run/run_sequence.h"
+
+namespace {
+
+// Each line of the message goes out with the program's name. A control byte from a file name or
+// a category name never reaches the terminal as one.
+void reportError(const std::string& message) {
+  std::string text = "grtbook-upgrade: ";
+  for (char c : message) {
+    auto byte = static_cast<unsigned char>(c);
+    if (c == '\n') {
+      text += "\ngrtbook-upgrade: ";
+    } else {
+      text += (byte < 0x20 || byte == 0x7F) ? '?' : c;
+    }
+  }
+  text += "\n";
+  std::fputs(text.c_str(), stderr);
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  grt::installInterruptHandlers();
+  std::unique_ptr<grt::TerminalConsole> console = grt::makeTerminalConsole(STDOUT_FILENO);
+  grt::SystemClock clock;
+  grt::PosixFileSystem files;
+  std::optional<grt::TerminalKeyboard> keyboard;
+
+  int status = 1;
+  int signalNumber = 0;
+  std::string message;
+  try {
+    // From here on a key typed early is kept for the prompt and is not echoed.
+    keyboard.emplace(STDIN_FILENO);
+    grt::Platform platform{grt::commandTail(argc, argv), *console, *keyboard, clock, files};
+    status = grt::exitStatus(grt::runConversion(platform));
+  } catch (const grt::PassStopped& stopped) {
+    signalNumber = stopped.signalNumber();
+    message = stopped.what();
+  } catch (const grt::Interrupted& interrupted) {
+    signalNumber = interrupted.signalNumber();
+    message = std::string(interrupted.what()) + "; no card file was changed";
+  } catch (const std::exception& error) {
+    message = error.what();
+  }
+
+  // The screen and the terminal come back first, so the message is the last thing shown.
+  console->flush();
+  if (keyboard) keyboard->restore();
+  if (!message.empty()) reportError(message);
+  if (signalNumber == 0) signalNumber = grt::pendingInterrupt();
+  if (signalNumber != 0) grt::dieBySignal(signalNumber);
+  return status;
+}

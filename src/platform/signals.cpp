@@ -23,6 +23,8 @@ void installInterruptHandlers() {
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;  // no SA_RESTART: a blocking wait must return and look at the signal
   for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) sigaction(signalNumber, &action, nullptr);
+  // A closed pipe on standard output must not kill the run in the middle of a conversion.
+  signal(SIGPIPE, SIG_IGN);
 }
 
 int pendingInterrupt() { return receivedSignal; }

@@ -1,0 +1,98 @@
+#include "run/run_sequence.h"
+
+#include "cards/category_conversion.h"
+#include "cards/category_scan.h"
+#include "platform/signals.h"
+#include "run/door_config.h"
+#include "screen/screen_texts.h"
+
+namespace grt {
+
+namespace {
+
+std::string listOf(const std::vector<std::string>& items) {
+  std::string text;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) text += ", ";
+    text += items[i];
+  }
+  return text;
+}
+
+// What the operator needs to know after the pass stopped at category k (counted from 1).
+std::string stoppedMessage(const std::string& reason, const DoorConfig& config,
+                           const ScanResult& scan, std::size_t k) {
+  std::vector<std::string> done;
+  for (std::size_t i = 0; i + 1 < k; ++i) {
+    done.push_back(scan.categories[i].fileName + " (" + config.categories[i] + ")");
+  }
+  std::string message = reason + "\n";
+  message += done.empty() ? "no category was converted" : "converted: " + listOf(done);
+  message += "; " + scan.categories[k - 1].fileName +
+             (k < scan.categories.size() ? " and the categories after it are as they were\n"
+                                         : " is as it was\n");
+  message += "run grtbook-upgrade again to finish the job";
+  return message;
+}
+
+void convertAll(Platform& platform, const DoorConfig& config, const ScanResult& scan) {
+  platform.console.clearScreen();
+  for (std::size_t i = 0; i < scan.categories.size(); ++i) {
+    const CategoryStatus& category = scan.categories[i];
+    try {
+      throwIfInterrupted();  // a signal that came between two waits stops before the next file
+      if (category.layout == CategoryLayout::kConverted) {
+        showSkippingLine(platform.console, config.categories[i]);
+        continue;
+      }
+      showConvertingLine(platform.console, config.categories[i]);
+      convertCategory(platform.files, platform.clock, static_cast<int>(i) + 1,
+                      category.activeCount);
+    } catch (const Interrupted& interrupted) {
+      throw PassStopped(stoppedMessage(interrupted.what(), config, scan, i + 1),
+                        interrupted.signalNumber());
+    } catch (const std::exception& error) {
+      throw PassStopped(stoppedMessage(error.what(), config, scan, i + 1), 0);
+    }
+  }
+}
+
+}  // namespace
+
+int exitStatus(RunEnd end) {
+  switch (end) {
+    case RunEnd::kCompleted:
+    case RunEnd::kNoCards:
+      return 0;
+    case RunEnd::kUsage:
+      return 2;
+    case RunEnd::kAborted:
+      return 3;
+  }
+  return 1;
+}
+
+RunEnd runConversion(Platform& platform) {
+  if (platform.commandTail.empty()) {
+    showUsageScreen(platform.console);
+    return RunEnd::kUsage;
+  }
+
+  // Everything is read and checked before the screen changes or a question is asked.
+  DoorConfig config = loadDoorConfig(platform.files, platform.commandTail);
+  ScanResult scan = scanCategories(platform.files, static_cast<int>(config.categories.size()));
+
+  showTitleBox(platform.console, config.footerLeft, config.footerRight);
+  if (scan.totalActive == 0) {
+    showNoCardsMessage(platform.console);
+    platform.clock.sleepSeconds(5);
+    return RunEnd::kNoCards;
+  }
+  if (!askToProceed(platform.console, platform.keyboard)) return RunEnd::kAborted;
+
+  convertAll(platform, config, scan);
+  showCompletion(platform.console);
+  return RunEnd::kCompleted;
+}
+
+}  // namespace grt
