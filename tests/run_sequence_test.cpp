@@ -163,7 +163,7 @@ TEST_F(RunSequenceTest, AFailureInThePassSaysWhatIsConvertedAndHowToFinish) {
   } catch (const PassStopped& stopped) {
     EXPECT_EQ(std::string(stopped.what()),
               "cannot write 'grtbook.tmp': No space left on device\n"
-              "converted: cat1.dat (Birthday), cat2.dat (Holidays); cat3.dat is as it was\n"
+              "converted: cat1.dat, cat2.dat; cat3.dat is as it was\n"
               "run grtbook-upgrade again to finish the job")
         << stopped.what();
   }

@@ -1,5 +1,6 @@
 #include "platform/os_error.h"
 
+#include <signal.h>
 #include <string.h>
 
 namespace grt {
@@ -27,7 +28,7 @@ DataError::DataError(std::string fileName, std::string problem)
       problem_(std::move(problem)) {}
 
 Interrupted::Interrupted(int signalNumber)
-    : std::runtime_error(std::string("interrupted by ") + strsignal(signalNumber)),
+    : std::runtime_error(std::string("stopped by SIG") + sigabbrev_np(signalNumber)),
       signalNumber_(signalNumber) {}
 
 }  // namespace grt

@@ -20,11 +20,11 @@ std::string listOf(const std::vector<std::string>& items) {
 }
 
 // What the operator needs to know after the pass stopped at category k (counted from 1).
-std::string stoppedMessage(const std::string& reason, const DoorConfig& config,
-                           const ScanResult& scan, std::size_t k) {
+// Categories are named by their files: a category's own name may hold any byte.
+std::string stoppedMessage(const std::string& reason, const ScanResult& scan, std::size_t k) {
   std::vector<std::string> done;
   for (std::size_t i = 0; i + 1 < k; ++i) {
-    done.push_back(scan.categories[i].fileName + " (" + config.categories[i] + ")");
+    done.push_back(scan.categories[i].fileName);
   }
   std::string message = reason + "\n";
   message += done.empty() ? "no category was converted" : "converted: " + listOf(done);
@@ -49,10 +49,10 @@ void convertAll(Platform& platform, const DoorConfig& config, const ScanResult& 
       convertCategory(platform.files, platform.clock, static_cast<int>(i) + 1,
                       category.activeCount);
     } catch (const Interrupted& interrupted) {
-      throw PassStopped(stoppedMessage(interrupted.what(), config, scan, i + 1),
+      throw PassStopped(stoppedMessage(interrupted.what(), scan, i + 1),
                         interrupted.signalNumber());
     } catch (const std::exception& error) {
-      throw PassStopped(stoppedMessage(error.what(), config, scan, i + 1), 0);
+      throw PassStopped(stoppedMessage(error.what(), scan, i + 1), 0);
     }
   }
 }
