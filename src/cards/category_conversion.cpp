@@ -71,7 +71,6 @@ void convertCategory(FileSystem& files, Clock& clock, int k, std::int32_t active
   const std::string fileName = categoryFileName(k);
   std::unique_ptr<RecordFile> input;
   std::unique_ptr<RecordFile> output;
-  bool renamed = false;
   try {
     // A temporary file left by an interrupted run is never reused: its old tail would survive
     // behind the new records.
@@ -87,15 +86,20 @@ void convertCategory(FileSystem& files, Clock& clock, int k, std::int32_t active
     output->close();
     output.reset();
 
-    // rename replaces the old file in one step; syncing the directory makes that step durable.
+    // rename replaces the old file in one step.
     files.rename(kTempFileName, fileName);
-    renamed = true;
-    files.syncDirectory(".");
   } catch (...) {
     closeQuietly(input);
     closeQuietly(output);
-    if (!renamed) removeQuietly(files, kTempFileName);
+    removeQuietly(files, kTempFileName);
     throw;
+  }
+  // Syncing the directory makes the rename durable. Its failure cannot undo the rename, and the
+  // caller must not report the category as untouched.
+  try {
+    files.syncDirectory(".");
+  } catch (const OsError& error) {
+    throw ReplacedButNotSynced(error);
   }
 }
 

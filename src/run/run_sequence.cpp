@@ -19,19 +19,23 @@ std::string listOf(const std::vector<std::string>& items) {
   return text;
 }
 
-// What the operator needs to know after the pass stopped at category k (counted from 1).
-// Categories are named by their files: a category's own name may hold any byte.
-std::string stoppedMessage(const std::string& reason, const ScanResult& scan, std::size_t k) {
+// What the operator needs to know after the pass stopped with the first `converted` categories
+// done. Categories are named by their files: a category's own name may hold any byte.
+std::string stoppedMessage(const std::string& reason, const ScanResult& scan,
+                           std::size_t converted) {
   std::vector<std::string> done;
-  for (std::size_t i = 0; i + 1 < k; ++i) {
+  for (std::size_t i = 0; i < converted; ++i) {
     done.push_back(scan.categories[i].fileName);
   }
   std::string message = reason + "\n";
   message += done.empty() ? "no category was converted" : "converted: " + listOf(done);
-  message += "; " + scan.categories[k - 1].fileName +
-             (k < scan.categories.size() ? " and the categories after it are as they were\n"
-                                         : " is as it was\n");
-  message += "run grtbook-upgrade again to finish the job";
+  if (converted < scan.categories.size()) {
+    message +=
+        "; " + scan.categories[converted].fileName +
+        (converted + 1 < scan.categories.size() ? " and the categories after it are as they were"
+                                                : " is as it was");
+  }
+  message += "\nrun grtbook-upgrade again to finish the job";
   return message;
 }
 
@@ -49,10 +53,12 @@ void convertAll(Platform& platform, const DoorConfig& config, const ScanResult& 
       convertCategory(platform.files, platform.clock, static_cast<int>(i) + 1,
                       category.activeCount);
     } catch (const Interrupted& interrupted) {
-      throw PassStopped(stoppedMessage(interrupted.what(), scan, i + 1),
-                        interrupted.signalNumber());
-    } catch (const std::exception& error) {
+      throw PassStopped(stoppedMessage(interrupted.what(), scan, i), interrupted.signalNumber());
+    } catch (const ReplacedButNotSynced& error) {
+      // The rename went through: this category is converted, only the directory sync failed.
       throw PassStopped(stoppedMessage(error.what(), scan, i + 1), 0);
+    } catch (const std::exception& error) {
+      throw PassStopped(stoppedMessage(error.what(), scan, i), 0);
     }
   }
 }
