@@ -15,10 +15,12 @@ namespace {
 // Sleeps until an absolute time of the given clock, waking early only for a termination signal.
 void sleepUntil(clockid_t clockId, const timespec& deadline) {
   for (;;) {
+    // A signal that came while the run was busy reading or writing woke no sleep: it must stop
+    // this one before it starts, or the run would go on to the end of the category.
+    throwIfInterrupted();
     int result = clock_nanosleep(clockId, TIMER_ABSTIME, &deadline, nullptr);
     if (result == 0) return;
     if (result != EINTR) throw OsError("sleep on", "the clock", result);
-    throwIfInterrupted();
   }
 }
 

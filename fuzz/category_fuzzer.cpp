@@ -1,0 +1,96 @@
+// Any bytes as a category file: the scan refuses it, or recognises it as converted, or the
+// conversion carries exactly the first `count` active cards over, whole and in order.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "cards/card_records.h"
+#include "cards/category_conversion.h"
+#include "cards/category_scan.h"
+#include "fuzz_directory.h"
+#include "platform/os_error.h"
+#include "platform/posix_files.h"
+#include "support/fake_clock.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Enough for every path through the scan and the conversion while each run stays quick.
+constexpr std::size_t kMaxRecords = 300;
+
+void require(bool condition) {
+  if (!condition) std::abort();
+}
+
+Bytes readFile(const char* name) {
+  std::ifstream in(name, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::int16_t statusAt(const std::uint8_t* record) {
+  return static_cast<std::int16_t>(record[0] | (record[1] << 8));
+}
+
+double dateCodeAt(const std::uint8_t* record) {
+  double value = 0;
+  std::uint64_t bits = 0;
+  for (int i = 0; i < 8; ++i) bits |= std::uint64_t{record[2 + i]} << (8 * i);
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+void checkConversion(const Bytes& old, std::int32_t count) {
+  Bytes converted = readFile("cat1.dat");
+  require(converted.size() % grt::kNewRecordLength == 0);
+  require(converted.size() / grt::kNewRecordLength == static_cast<std::size_t>(count) + 1);
+  grt::NewRecordImage header = grt::HeaderRecord{static_cast<std::int16_t>(count)}.encodeNew();
+  require(std::equal(header.begin(), header.end(), converted.begin()));
+
+  // The first `count` active cards of the old file, bodies byte for byte, dates rising.
+  std::size_t card = 0;
+  for (std::size_t at = grt::kOldRecordLength; card < static_cast<std::size_t>(count);
+       at += grt::kOldRecordLength) {
+    require(at + grt::kOldRecordLength <= old.size());
+    if (statusAt(&old[at]) != grt::kActiveStatus) continue;
+    ++card;
+    const std::uint8_t* record = &converted[card * grt::kNewRecordLength];
+    require(statusAt(record) == grt::kActiveStatus);
+    require(std::memcmp(record + 10, &old[at + 2], grt::kCardBodyLength) == 0);
+    if (card > 1) require(dateCodeAt(record - grt::kNewRecordLength) < dateCodeAt(record));
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size > kMaxRecords * grt::kOldRecordLength) return -1;
+  grt::fuzz::enterFuzzDirectory();
+  Bytes old(data, data + size);
+  {
+    std::ofstream out("cat1.dat", std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  }
+
+  grt::PosixFileSystem files;
+  // Midday, so that no run of cards crosses midnight, where date codes fall back.
+  grt::test::FakeClock clock{2026, 3, 10, 12, 0, 0};
+  try {
+    grt::ScanResult scan = grt::scanCategories(files, 1);
+    const grt::CategoryStatus& category = scan.categories.at(0);
+    if (category.layout == grt::CategoryLayout::kOld) {
+      grt::convertCategory(files, clock, 1, category.activeCount);
+      checkConversion(old, category.activeCount);
+    }
+    require(!files.exists(grt::kTempFileName));
+  } catch (const grt::ScanError&) {
+    require(readFile("cat1.dat") == old);
+  }
+  files.remove("cat1.dat");
+  return 0;
+}

@@ -1,0 +1,197 @@
+// A kill at any moment of the pass loses no card: each category file holds its old bytes or its
+// whole conversion, and running the program again finishes the job.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "platform/posix_files.h"
+#include "run/run_sequence.h"
+#include "screen/screen_texts.h"
+#include "support/card_invariant.h"
+#include "support/door_database.h"
+#include "support/fake_clock.h"
+#include "support/observed_file_system.h"
+#include "support/screen_console.h"
+#include "support/scripted_keyboard.h"
+
+namespace grt {
+namespace {
+
+using namespace std::chrono_literals;
+using test::CategoryFixture;
+using test::DirectoryState;
+using test::oldCard;
+using test::oldCategoryFile;
+
+// Cards before, between and behind inactive ones, a category of none, and an active card behind
+// the count that is never carried over.
+std::vector<CategoryFixture> database() {
+  return {
+      {"Birthday", oldCategoryFile(4, {oldCard(1, "b1"), oldCard(0, "x"), oldCard(1, "b2"),
+                                       oldCard(1, "b3"), oldCard(2, "y"), oldCard(1, "b4")})},
+      {"Empty", oldCategoryFile(0, {oldCard(0, "z")})},
+      {"Holidays", oldCategoryFile(5, {oldCard(1, "h1"), oldCard(1, "h2"), oldCard(1, "h3"),
+                                       oldCard(1, "h4"), oldCard(1, "h5"), oldCard(1, "late")})},
+      {"Thank You", oldCategoryFile(3, {oldCard(0, "w"), oldCard(1, "t1"), oldCard(1, "t2"),
+                                        oldCard(-1, "v"), oldCard(1, "t3")})},
+  };
+}
+
+// Answers P and runs the pass in this process, on a clock that never waits.
+RunEnd runInProcess(const test::TempDir& dir, FileSystem& files) {
+  test::WorkingDirectory cwd(dir.path());
+  test::ScreenConsole console;
+  test::ScriptedKeyboard keyboard({"P"});
+  test::FakeClock clock{2026, 3, 10, 14, 5, 9};
+  Platform platform{"door.cfg", console, keyboard, clock, files};
+  return runConversion(platform);
+}
+
+// The directory as an uninterrupted run leaves it.
+DirectoryState convertedDatabase() {
+  test::TempDir dir;
+  test::writeDoorDatabase(dir, database());
+  PosixFileSystem files;
+  runInProcess(dir, files);
+  return test::readDirectoryState(dir.path());
+}
+
+void restore(const test::TempDir& dir, const DirectoryState& state) {
+  for (const auto& [name, file] : state) {
+    dir.writeBytes(name, file.bytes);
+    std::filesystem::permissions(dir.file(name), std::filesystem::perms(file.permissions));
+  }
+}
+
+// A kill stops the program between two calls into the file system, so the directory as it is
+// before each call, and after the last, is every state a kill can leave.
+TEST(KillTest, EveryInstantOfARunLeavesEachCategoryOldOrWhollyConverted) {
+  const DirectoryState converted = convertedDatabase();
+  test::TempDir dir;
+  test::writeDoorDatabase(dir, database());
+  const DirectoryState before = test::readDirectoryState(dir.path());
+
+  std::vector<std::pair<std::string, DirectoryState>> instants;
+  PosixFileSystem posix;
+  test::ObservedFileSystem observed(posix, [&](const std::string& operation) {
+    instants.emplace_back("before " + operation, test::readDirectoryState(dir.path()));
+  });
+  ASSERT_EQ(runInProcess(dir, observed), RunEnd::kCompleted);
+  instants.emplace_back("at the end", test::readDirectoryState(dir.path()));
+
+  int betweenSyncAndRename = 0;
+  for (std::size_t i = 0; i < instants.size(); ++i) {
+    const auto& [when, state] = instants[i];
+    SCOPED_TRACE("killed " + when + " (instant " + std::to_string(i) + ")");
+    EXPECT_EQ(test::checkStoppedRun(before, converted, state), "");
+    if (when.starts_with("before rename") && instants[i - 3].first.starts_with("before sync")) {
+      ++betweenSyncAndRename;
+    }
+
+    test::TempDir again;
+    restore(again, state);
+    PosixFileSystem files;
+    RunEnd end = runInProcess(again, files);
+    EXPECT_TRUE(end == RunEnd::kCompleted || end == RunEnd::kNoCards);
+    EXPECT_EQ(test::checkFinishedRun(converted, test::readDirectoryState(again.path())), "");
+  }
+  // Every category, the empty one too, is synced, both files closed, and then renamed.
+  EXPECT_EQ(betweenSyncAndRename, 4);
+}
+
+// What one kill left behind.
+struct KillOutcome {
+  int categoriesChanged = 0;
+  bool temporaryFileLeft = false;
+};
+
+class RealKillTest : public ::testing::Test {
+ protected:
+  static constexpr int kSpeedUp = 100;
+
+  // Starts the program, answers P, waits for the pass to begin, lets `stopAt` pick the moment,
+  // kills, checks what is left, then runs the program again to the end and checks the result.
+  template <typename StopAt>
+  KillOutcome killAndFinish(const std::string& point, StopAt stopAt) {
+    SCOPED_TRACE("kill point: " + point);
+    test::TempDir dir;
+    test::writeDoorDatabase(dir, database());
+    const DirectoryState before = test::readDirectoryState(dir.path());
+    {
+      test::PtyRunner runner(test::upgradeWithFastClock(dir, kSpeedUp));
+      EXPECT_TRUE(runner.waitForOutput(kPromptText));
+      runner.type("P");
+      EXPECT_TRUE(runner.waitForOutput("Converting "));
+      stopAt(runner);
+      runner.sendSignal(SIGKILL);
+      EXPECT_TRUE(runner.waitForExit());
+    }
+    DirectoryState left = test::readDirectoryState(dir.path());
+    EXPECT_EQ(test::checkStoppedRun(before, converted_, left), "");
+    KillOutcome outcome;
+    for (const auto& [name, state] : before) outcome.categoriesChanged += left[name] != state;
+    outcome.temporaryFileLeft = left.contains("grtbook.tmp");
+
+    // A key typed before the prompt still answers it; with nothing left to convert it goes unused.
+    test::PtyRunner again(test::upgradeWithFastClock(dir, kSpeedUp));
+    again.type("P");
+    std::optional<test::ExitStatus> status = again.waitForExit();
+    EXPECT_TRUE(status && status->exitCode == 0) << (status ? status->describe() : "hung");
+    EXPECT_EQ(test::checkFinishedRun(converted_, test::readDirectoryState(dir.path())), "");
+    return outcome;
+  }
+
+  const DirectoryState converted_ = convertedDatabase();
+};
+
+TEST_F(RealKillTest, KilledAtAnyMomentTheProgramLosesNoCard) {
+  // How long an uninterrupted pass takes here, so the kill points cover it whatever the machine.
+  auto passTime = 0ms;
+  {
+    test::TempDir dir;
+    test::writeDoorDatabase(dir, database());
+    test::PtyRunner runner(test::upgradeWithFastClock(dir, kSpeedUp));
+    ASSERT_TRUE(runner.waitForOutput(kPromptText));
+    runner.type("P");
+    ASSERT_TRUE(runner.waitForOutput("Converting "));
+    auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(runner.waitForExit());
+    passTime = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
+    ASSERT_EQ(test::checkFinishedRun(converted_, test::readDirectoryState(dir.path())), "");
+  }
+
+  std::vector<KillOutcome> outcomes;
+  // The moment each category's converting line appears: its file has not been opened yet.
+  for (const CategoryFixture& category : database()) {
+    outcomes.push_back(killAndFinish("at Converting " + category.name, [&](test::PtyRunner& r) {
+      EXPECT_TRUE(r.waitForOutput(category.name));
+    }));
+  }
+  // Thirty-two moments evenly over the pass and a little beyond its end.
+  constexpr int kSpread = 32;
+  for (int i = 0; i < kSpread; ++i) {
+    auto delay = passTime * i / (kSpread - 4);
+    outcomes.push_back(
+        killAndFinish(std::to_string(delay.count()) + " ms into the pass",
+                      [&](test::PtyRunner&) { std::this_thread::sleep_for(delay); }));
+  }
+
+  int partway = 0;
+  int withTemporaryFile = 0;
+  for (const KillOutcome& outcome : outcomes) {
+    partway += outcome.categoriesChanged > 0 && outcome.categoriesChanged < 4;
+    withTemporaryFile += outcome.temporaryFileLeft;
+  }
+  std::printf("%zu kill points over a pass of %lld ms: %d partway, %d left grtbook.tmp\n",
+              outcomes.size(), static_cast<long long>(passTime.count()), partway,
+              withTemporaryFile);
+  EXPECT_GT(partway, 0) << "the kills must fall inside the pass, not only before or after it";
+}
+
+}  // namespace
+}  // namespace grt
