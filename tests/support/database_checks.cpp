@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <iterator>
 
 #include "cards/card_records.h"
 
@@ -39,8 +38,10 @@ DirectoryImage imageOf(const std::filesystem::path& directory) {
       item.linkTarget = std::filesystem::read_symlink(entry.path()).string();
     } else if (std::filesystem::is_regular_file(status)) {
       item.kind = EntryImage::Kind::kFile;
+      item.bytes.resize(static_cast<std::size_t>(entry.file_size()));
       std::ifstream in(entry.path(), std::ios::binary);
-      item.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      in.read(reinterpret_cast<char*>(item.bytes.data()),
+              static_cast<std::streamsize>(item.bytes.size()));
     } else if (std::filesystem::is_directory(status)) {
       item.kind = EntryImage::Kind::kDirectory;
     }

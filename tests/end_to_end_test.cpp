@@ -1,0 +1,534 @@
+// The built program, run as an operator runs it: in a real 80-column pseudo-terminal, in a
+// directory holding a door configuration and category files, answering the prompt with keys.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <termios.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cards/card_records.h"
+#include "support/card_fixtures.h"
+#include "support/pty_runner.h"
+#include "support/temp_dir.h"
+#include "support/terminal_screen.h"
+
+namespace grt::test {
+namespace {
+
+using namespace std::string_literals;
+
+const std::string kUsage = "You must specify the name of the CFG file used with GRTBOOK.EXE";
+const std::string kPrompt = "Press P to proceed, any other key to abort...";
+const std::string kNoCards = "There are no active cards to convert.";
+const std::string kCompletion = "Conversion Completed.  This utility is no longer necessary!";
+const std::string kTitle = "Data Conversion Utility for the Greetingsbook Door";
+const std::string kHorizontalRun = [] {
+  std::string run;
+  for (int i = 0; i < 72; ++i) run += "─";
+  return run;
+}();
+
+// A category name that would clear the screen if its bytes reached the terminal as they are, and
+// what the operator sees instead: code page 437's glyphs for ESC and tab.
+const std::string kHostileName = "Get\x1b[2J\twell";
+const std::string kHostileNameShown = "Get←[2J○well";
+
+std::string programPath() {
+  const char* path = std::getenv("GRTBOOK_UPGRADE");
+  if (path == nullptr) throw std::runtime_error("GRTBOOK_UPGRADE names no program; run via ctest");
+  return path;
+}
+
+// libfaketime makes the program's clock and its sleeps run fast, so that the second-per-card
+// stamping and the 5-second pause take a fraction of that. Loaded directly rather than through
+// the faketime command, which would stand between the test and the program as a parent process
+// and swallow a death by signal.
+std::vector<std::string> fastClock(int speed) {
+  std::string library;
+  std::vector<std::filesystem::path> places{"/usr/lib"};
+  for (const auto& entry : std::filesystem::directory_iterator("/usr/lib")) {
+    if (entry.is_directory()) places.push_back(entry.path());
+  }
+  for (const auto& place : places) {
+    if (std::filesystem::exists(place / "faketime/libfaketime.so.1")) {
+      library = (place / "faketime/libfaketime.so.1").string();
+      break;
+    }
+  }
+  if (library.empty()) throw std::runtime_error("libfaketime not found: install package faketime");
+  // A sanitized build wants its runtime first among the preloaded libraries; let it run anyway.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  std::string asanOptions = (asan != nullptr && *asan != '\0') ? std::string(asan) + ":" : "";
+  return {"LD_PRELOAD=" + library, "FAKETIME=+0 x" + std::to_string(speed),
+          "ASAN_OPTIONS=" + asanOptions + "verify_asan_link_order=0"};
+}
+
+// A door configuration as the door writes it: CR LF lines, the captions in lines 2 and 6, the
+// category names from line 10.
+std::string doorConfig(const std::string& left, const std::string& right,
+                       const std::vector<std::string>& names) {
+  std::vector<std::string> lines{"GREETINGSBOOK", left, "C:\\PCB\\", "30",       "YES",
+                                 right,           "NO", "15",        "C:\\GRT\\"};
+  lines.insert(lines.end(), names.begin(), names.end());
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+// A card whose every body byte differs from its neighbours', control bytes and high bytes
+// included, so that a field moved, cut or translated by one byte shows.
+OldCardRecord patternedCard(std::int16_t status, int seed) {
+  OldCardRecord card{status, CardBody::blank()};
+  for (std::size_t i = 0; i < card.body.bytes.size(); ++i) {
+    card.body.bytes[i] = static_cast<std::uint8_t>(seed * 31 + i * 7);
+  }
+  return card;
+}
+
+NewCardRecord carried(const OldCardRecord& card) {
+  return NewCardRecord{card.status, 0.0, card.body};
+}
+
+struct Category {
+  std::string name;
+  std::int16_t count;
+  std::vector<OldCardRecord> cards;
+};
+
+// The database of the completed runs: a category with inactive cards among its active ones (and
+// one more active card behind the count, which the door does not count and the upgrade leaves
+// out), an empty category, and a third whose name is hostile to the terminal.
+std::vector<Category> threeCategories() {
+  return {
+      {"Birthday",
+       2,
+       {patternedCard(1, 1), patternedCard(0, 2), patternedCard(1, 3), patternedCard(2, 4)}},
+      {"Retired", 0, {patternedCard(0, 5), patternedCard(-1, 6)}},
+      {kHostileName,
+       3,
+       {patternedCard(-1, 7), patternedCard(1, 8), patternedCard(0, 9), patternedCard(1, 10),
+        patternedCard(1, 11), patternedCard(1, 12)}},
+  };
+}
+
+// The files' active cards as the conversion must carry them, category by category.
+std::vector<std::vector<NewCardRecord>> expectedCards(const std::vector<Category>& categories) {
+  std::vector<std::vector<NewCardRecord>> result;
+  for (const Category& category : categories) {
+    std::vector<NewCardRecord> cards;
+    for (const OldCardRecord& card : category.cards) {
+      if (static_cast<int>(cards.size()) == category.count) break;
+      if (card.status == kActiveStatus) cards.push_back(carried(card));
+    }
+    result.push_back(cards);
+  }
+  return result;
+}
+
+void writeDoor(const TempDir& dir, const std::vector<Category>& categories,
+               const std::string& footerRight = "Cards Database") {
+  std::vector<std::string> names;
+  for (std::size_t k = 0; k < categories.size(); ++k) {
+    names.push_back(categories[k].name);
+    dir.writeBytes(categoryFileName(static_cast<int>(k) + 1),
+                   oldCategoryFile(categories[k].count, categories[k].cards));
+  }
+  dir.writeText("door.cfg", doorConfig("Sysop's Greetings", footerRight, names));
+}
+
+// Every file of the directory with its bytes, to show that a run changed nothing.
+std::map<std::string, Bytes> snapshot(const TempDir& dir) {
+  std::map<std::string, Bytes> files;
+  for (const std::string& name : dir.entries()) files[name] = dir.readBytes(name);
+  return files;
+}
+
+PtyProgram program(const TempDir& dir, std::vector<std::string> arguments = {"door.cfg"},
+                   Streams streams = Streams::terminal) {
+  PtyProgram p;
+  p.path = programPath();
+  p.arguments = std::move(arguments);
+  p.workingDirectory = dir.path().string();
+  p.environment = {"TERM=xterm", "LC_ALL=C.UTF-8", "TZ=UTC"};
+  p.streams = streams;
+  return p;
+}
+
+PtyProgram withFastClock(PtyProgram p, int speed) {
+  for (std::string& setting : fastClock(speed)) p.environment.push_back(std::move(setting));
+  return p;
+}
+
+ExitStatus finish(PtyRunner& run) {
+  std::optional<ExitStatus> status = run.waitForExit();
+  if (!status) throw std::runtime_error("the program did not end; its output:\n" + run.output());
+  return *status;
+}
+
+void expectTerminalRestored(const PtyRunner& run) {
+  termios attributes = run.terminalAttributes();
+  EXPECT_NE(attributes.c_lflag & ICANON, 0u) << "line editing left off";
+  EXPECT_NE(attributes.c_lflag & ECHO, 0u) << "echo left off";
+}
+
+// The rows of the title box as an 80-column terminal shows them.
+void expectTitleBox(const TerminalScreen& screen, const std::string& footerLeft,
+                    const std::string& footerRight) {
+  SCOPED_TRACE(screen.dump());
+  const std::string empty = "   │" + std::string(72, ' ') + "│";
+  EXPECT_EQ(screen.row(1), "   ┌" + kHorizontalRun + "┐");
+  EXPECT_EQ(screen.cells(2, 1, 4), "   │");
+  EXPECT_EQ(screen.cells(2, 7, 13), "PCBoard");
+  EXPECT_EQ(screen.cells(2, 39, 41), "ZOL");
+  EXPECT_EQ(screen.cells(2, 63, 77), "Version 1.00  │");
+  for (int row : {3, 4, 6, 9, 10}) EXPECT_EQ(screen.row(row), empty) << "row " << row;
+  EXPECT_EQ(screen.row(5), "   │" + std::string(11, ' ') + kTitle + std::string(11, ' ') + "│");
+  for (int row : {7, 8}) {
+    EXPECT_EQ(screen.cells(row, 1, 4), "   │") << "row " << row;
+    EXPECT_EQ(screen.cells(row, 77, 80), "│   ") << "row " << row;
+  }
+  EXPECT_EQ(screen.row(11),
+            "   │  " + footerLeft + std::string(54 - footerLeft.size(), ' ') + footerRight + "  │");
+  EXPECT_EQ(screen.row(12), "   └" + kHorizontalRun + "┘");
+}
+
+// ---- The usage end ----
+
+TEST(EndToEnd, WithoutAFileNameShowsTheUsageScreen) {
+  const std::vector<std::vector<std::string>> commandLines{{}, {" ", "  "}, {""}};
+  for (const auto& arguments : commandLines) {
+    SCOPED_TRACE("arguments: " + ::testing::PrintToString(arguments));
+    TempDir dir;
+    PtyRunner run(program(dir, arguments));
+    ExitStatus status = finish(run);
+    EXPECT_EQ(status.describe(), "exit code 2");
+
+    TerminalScreen screen(run.output());
+    SCOPED_TRACE(screen.dump());
+    EXPECT_TRUE(screen.unexpected().empty()) << ::testing::PrintToString(screen.unexpected());
+    for (int row = 1; row <= TerminalScreen::kRows; ++row) {
+      EXPECT_EQ(screen.row(row), row == 12 ? kUsage : "") << "row " << row;
+    }
+    EXPECT_EQ(screen.beeps(), 1);
+    // The beep follows the text.
+    EXPECT_GT(run.output().find('\a'), run.output().find(kUsage));
+    expectTerminalRestored(run);
+    EXPECT_TRUE(dir.entries().empty());
+  }
+}
+
+// ---- The no-cards end ----
+
+TEST(EndToEnd, WithNoActiveCardShowsTheMessageAndPausesBeforeEndingWell) {
+  struct Case {
+    const char* what;
+    std::vector<Category> categories;
+  };
+  const Case cases[] = {
+      {"no category at all", {}},
+      {"categories that count no card",
+       {{"Birthday", 0, {patternedCard(0, 1)}}, {"Holiday", 0, {}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    writeDoor(dir, c.categories);
+    const auto before = snapshot(dir);
+
+    PtyRunner run(withFastClock(program(dir), 5));
+    ASSERT_TRUE(run.waitForOutput(kNoCards));
+    // The 5-second pause (one second here) comes after the message, before the end.
+    EXPECT_FALSE(run.waitForExit(std::chrono::milliseconds(100)).has_value());
+    ExitStatus status = finish(run);
+    EXPECT_EQ(status.describe(), "exit code 0");
+
+    TerminalScreen screen(run.output());
+    expectTitleBox(screen, "Sysop's Greetings", "Cards Database");
+    EXPECT_EQ(screen.row(13), std::string(22, ' ') + kNoCards);
+    for (int row = 14; row <= TerminalScreen::kRows; ++row) EXPECT_EQ(screen.row(row), "");
+    EXPECT_EQ(screen.beeps(), 2);
+    EXPECT_TRUE(screen.unexpected().empty()) << ::testing::PrintToString(screen.unexpected());
+    EXPECT_EQ(snapshot(dir), before);
+    expectTerminalRestored(run);
+  }
+}
+
+// ---- The prompt, and every way of declining it ----
+
+TEST(EndToEnd, AnyAnswerButPLeavesEveryFileAsItWas) {
+  struct Case {
+    const char* what;
+    std::string keys;
+  };
+  const Case cases[] = {
+      {"n", "n"},
+      {"cursor up", "\x1b[A"},
+      {"Enter", "\r"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    writeDoor(dir, threeCategories());
+    const auto before = snapshot(dir);
+
+    PtyRunner run(program(dir));
+    ASSERT_TRUE(run.waitForOutput(kPrompt));
+    run.type(c.keys);
+    ExitStatus status = finish(run);
+    EXPECT_EQ(status.describe(), "exit code 3");
+    EXPECT_EQ(snapshot(dir), before);
+    EXPECT_FALSE(dir.exists("grtbook.tmp"));
+    expectTerminalRestored(run);
+
+    // The screen stays as the prompt left it: nothing is shown for the key, no message.
+    TerminalScreen screen(run.output());
+    SCOPED_TRACE(screen.dump());
+    expectTitleBox(screen, "Sysop's Greetings", "Cards Database");
+    EXPECT_EQ(screen.row(13), "");
+    EXPECT_EQ(screen.row(14),
+              "Only use this utility if you have used version 1.3 of the Greetingsbook Door");
+    EXPECT_EQ(screen.row(18),
+              "not contain them.  You will only need to run this program once!  It must be run");
+    EXPECT_EQ(screen.row(20), "that!");
+    EXPECT_EQ(screen.row(21), "");
+    EXPECT_EQ(screen.cells(22, 1, 17), std::string(17, ' '));
+    EXPECT_EQ(screen.cells(22, 18, 62), kPrompt);
+    EXPECT_EQ(screen.row(22).size(), 62u);
+    EXPECT_EQ(screen.row(23), "");
+    EXPECT_EQ(screen.cursorRow(), 23);
+    EXPECT_EQ(screen.cursorColumn(), 1);
+    EXPECT_EQ(screen.beeps(), 0);
+    EXPECT_TRUE(screen.unexpected().empty()) << ::testing::PrintToString(screen.unexpected());
+  }
+}
+
+TEST(EndToEnd, InputThatHasEndedDeclinesInsteadOfWaitingForever) {
+  TempDir dir;
+  writeDoor(dir, threeCategories());
+  const auto before = snapshot(dir);
+
+  PtyRunner run(program(dir, {"door.cfg"}, Streams::pipedInput));
+  run.closeInput();
+  ExitStatus status = finish(run);
+  EXPECT_EQ(status.describe(), "exit code 3");
+  EXPECT_NE(run.output().find(kPrompt), std::string::npos);
+  EXPECT_EQ(snapshot(dir), before);
+}
+
+TEST(EndToEnd, CtrlCAtThePromptKillsTheRunAndRestoresTheTerminal) {
+  TempDir dir;
+  writeDoor(dir, threeCategories());
+  const auto before = snapshot(dir);
+
+  PtyRunner run(program(dir));
+  ASSERT_TRUE(run.waitForOutput(kPrompt));
+  run.type("\x03");
+  ExitStatus status = finish(run);
+  EXPECT_EQ(status.signalNumber, SIGINT) << status.describe();
+  expectTerminalRestored(run);
+  EXPECT_EQ(snapshot(dir), before);
+  EXPECT_FALSE(dir.exists("grtbook.tmp"));
+}
+
+// ---- The completion end ----
+
+// The date code's twelve digits YYMMDDhhmmss as a time, when they make a real one.
+std::optional<std::time_t> dateCodeTime(double code) {
+  if (code < 0 || code >= 1e12 || std::floor(code) != code) return std::nullopt;
+  auto digits = static_cast<long long>(code);
+  std::tm parts{};
+  parts.tm_sec = static_cast<int>(digits % 100);
+  parts.tm_min = static_cast<int>(digits / 100 % 100);
+  parts.tm_hour = static_cast<int>(digits / 10000 % 100);
+  parts.tm_mday = static_cast<int>(digits / 1000000 % 100);
+  parts.tm_mon = static_cast<int>(digits / 100000000 % 100) - 1;
+  parts.tm_year = static_cast<int>(digits / 10000000000) + 100;  // the tests run in 20YY
+  const std::tm asGiven = parts;
+  std::time_t time = timegm(&parts);
+  // timegm carries an impossible field over into the next (31 April becomes 1 May): a real date
+  // comes back as it went in.
+  if (parts.tm_sec != asGiven.tm_sec || parts.tm_min != asGiven.tm_min ||
+      parts.tm_hour != asGiven.tm_hour || parts.tm_mday != asGiven.tm_mday ||
+      parts.tm_mon != asGiven.tm_mon) {
+    return std::nullopt;
+  }
+  return time;
+}
+
+TEST(EndToEnd, PConvertsEveryCategoryByteForByteWithRisingDateCodes) {
+  TempDir dir;
+  const std::vector<Category> categories = threeCategories();
+  writeDoor(dir, categories);
+  const std::string configBefore = [&] {
+    Bytes bytes = dir.readBytes("door.cfg");
+    return std::string(bytes.begin(), bytes.end());
+  }();
+  const std::time_t start = std::time(nullptr);
+
+  PtyRunner run(withFastClock(program(dir), 20));
+  ASSERT_TRUE(run.waitForOutput(kPrompt));
+  run.type("p");
+  ExitStatus status = finish(run);
+  ASSERT_EQ(status.describe(), "exit code 0") << run.output();
+
+  // The screen: cleared, one line per category in order, then the completion block.
+  TerminalScreen screen(run.output());
+  {
+    SCOPED_TRACE(screen.dump());
+    EXPECT_EQ(screen.row(1), "Converting Birthday");
+    EXPECT_EQ(screen.row(2), "Converting Retired");
+    EXPECT_EQ(screen.row(3), "Converting " + kHostileNameShown);
+    EXPECT_EQ(screen.row(4), "");
+    EXPECT_EQ(screen.row(5), kCompletion);
+    for (int row = 6; row <= TerminalScreen::kRows; ++row) EXPECT_EQ(screen.row(row), "");
+    EXPECT_EQ(screen.cursorRow(), 7);
+    EXPECT_EQ(screen.beeps(), 2);
+    EXPECT_TRUE(screen.unexpected().empty()) << ::testing::PrintToString(screen.unexpected());
+  }
+  expectTerminalRestored(run);
+
+  EXPECT_EQ(dir.entries(),
+            (std::vector<std::string>{"cat1.dat", "cat2.dat", "cat3.dat", "door.cfg"}));
+  Bytes configAfter = dir.readBytes("door.cfg");
+  EXPECT_EQ(std::string(configAfter.begin(), configAfter.end()), configBefore);
+
+  // Every byte as expected but each card's eight date-code bytes, which are checked apart.
+  std::vector<std::time_t> stamps;
+  const auto cards = expectedCards(categories);
+  for (std::size_t k = 0; k < categories.size(); ++k) {
+    const std::string name = categoryFileName(static_cast<int>(k) + 1);
+    SCOPED_TRACE(name);
+    Bytes actual = dir.readBytes(name);
+    ASSERT_EQ(actual.size(), (cards[k].size() + 1) * kNewRecordLength);
+    std::vector<NewCardRecord> records = newRecords(actual);
+    for (std::size_t r = 1; r < records.size(); ++r) {
+      std::optional<std::time_t> stamp = dateCodeTime(records[r].dateCode);
+      ASSERT_TRUE(stamp.has_value())
+          << "card " << r << ": date code " << std::to_string(records[r].dateCode);
+      stamps.push_back(*stamp);
+      std::memset(actual.data() + r * kNewRecordLength + 2, 0, 8);
+    }
+    EXPECT_EQ(actual, convertedCategoryFile(cards[k]));
+  }
+
+  // One second apart at least, in card order, across the categories; and now, give or take the
+  // fast clock's lead.
+  ASSERT_EQ(stamps.size(), 5u);
+  for (std::size_t i = 1; i < stamps.size(); ++i) {
+    EXPECT_GT(stamps[i], stamps[i - 1]) << "card " << i + 1 << " of the run";
+  }
+  EXPECT_GE(stamps.front(), start);
+  EXPECT_LE(stamps.back(), start + 600);
+}
+
+// The keyboard is read from the moment the program starts, and the queue is not emptied before
+// the prompt. To be sure the key comes before the prompt, the footer caption is long enough that
+// the program cannot finish drawing the box until the test reads the terminal.
+TEST(EndToEnd, AKeyTypedBeforeThePromptAnswersItUnseen) {
+  TempDir dir;
+  writeDoor(dir, {{"Birthday", 1, {patternedCard(0, 1), patternedCard(1, 2)}}},
+            std::string(200000, 'x'));
+
+  PtyRunner run(withFastClock(program(dir), 20));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while ((run.terminalAttributes().c_lflag & (ICANON | ECHO)) != 0) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the keyboard was never set up";
+  }
+  // The program is still stuck in the footer row: the terminal holds far less than the caption.
+  run.type("p");
+
+  ExitStatus status = finish(run);
+  EXPECT_EQ(status.describe(), "exit code 0");
+  const std::string output = run.output();
+  // Nothing but the line end between the prompt and the clearing of the screen for the pass.
+  const std::size_t prompt = output.find(kPrompt);
+  ASSERT_NE(prompt, std::string::npos);
+  const std::size_t clear = output.find("\x1b[H\x1b[2J", prompt);
+  ASSERT_NE(clear, std::string::npos);
+  EXPECT_EQ(output.substr(prompt + kPrompt.size(), clear - prompt - kPrompt.size())
+                .find_first_not_of("\r\n"),
+            std::string::npos);
+  EXPECT_EQ(TerminalScreen(output.substr(clear)).row(1), "Converting Birthday");
+  EXPECT_EQ(newRecords(dir.readBytes("cat1.dat")).size(), 2u);
+}
+
+// ---- Output that is not a terminal ----
+
+TEST(EndToEnd, ThroughPipesTheOutputIsPlainLines) {
+  TempDir dir;
+  writeDoor(dir, threeCategories());
+
+  PtyRunner run(withFastClock(program(dir, {"door.cfg"}, Streams::pipes), 20));
+  run.sendInput("P");
+  run.closeInput();
+  ExitStatus status = finish(run);
+  EXPECT_EQ(status.describe(), "exit code 0");
+
+  // A line end in front, so that the first line is found like every other.
+  const std::string output = "\n" + run.output();
+  EXPECT_EQ(output.find('\x1b'), std::string::npos) << output;
+  EXPECT_EQ(output.find('\a'), std::string::npos) << output;
+  EXPECT_EQ(output.find('\r'), std::string::npos) << output;
+  const std::vector<std::string> lines{
+      "   ┌" + kHorizontalRun + "┐",
+      "   │" + std::string(11, ' ') + kTitle + std::string(11, ' ') + "│",
+      "   └" + kHorizontalRun + "┘",
+      "",
+      "that!",
+      "",
+      std::string(17, ' ') + kPrompt,
+      "Converting Birthday",
+      "Converting Retired",
+      "Converting " + kHostileNameShown,
+      "",
+      kCompletion,
+      "",
+  };
+  std::size_t from = 0;
+  for (const std::string& line : lines) {
+    std::size_t at = output.find("\n" + line + "\n", from);
+    ASSERT_NE(at, std::string::npos) << "no line '" << line << "' in order in:\n" << output;
+    from = at + 1;
+  }
+  EXPECT_TRUE(output.ends_with("\n" + kCompletion + "\n\n")) << output;
+  EXPECT_EQ(run.errorOutput(), "");
+}
+
+// ---- An error before anything is drawn ----
+
+TEST(EndToEnd, AMissingCategoryFileStopsTheRunBeforeTheScreenChanges) {
+  TempDir dir;
+  writeDoor(dir, threeCategories());
+  std::filesystem::remove(dir.path() / "cat2.dat");
+  const auto before = snapshot(dir);
+
+  PtyRunner run(program(dir));
+  ExitStatus status = finish(run);
+  EXPECT_EQ(status.describe(), "exit code 1");
+  // Standard error shares the terminal here: the message is all that was written, so the screen
+  // was neither cleared nor given a box.
+  EXPECT_EQ(run.output(), "grtbook-upgrade: cannot open 'cat2.dat': No such file or directory\r\n");
+  EXPECT_EQ(snapshot(dir), before);
+  expectTerminalRestored(run);
+
+  PtyRunner piped(program(dir, {"door.cfg"}, Streams::pipes));
+  piped.closeInput();
+  status = finish(piped);
+  EXPECT_EQ(status.describe(), "exit code 1");
+  EXPECT_EQ(piped.errorOutput(),
+            "grtbook-upgrade: cannot open 'cat2.dat': No such file or directory\n");
+  EXPECT_EQ(piped.output(), "");
+}
+
+}  // namespace
+}  // namespace grt::test

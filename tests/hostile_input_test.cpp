@@ -1,0 +1,346 @@
+// The real program against broken and hostile input: each case ends with its own message on
+// standard error and its own exit status, and writes nothing, or converts exactly as it should.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <random>
+
+#include "cards/card_records.h"
+#include "support/card_fixtures.h"
+#include "support/database_checks.h"
+#include "support/pty_runner.h"
+#include "support/temp_dir.h"
+
+namespace grt {
+namespace {
+
+using test::Bytes;
+using test::oldCard;
+using test::oldCategoryFile;
+
+const char* const kPrompt = "Press P to proceed, any other key to abort...";
+
+std::string doorConfig(const std::string& footerLeft, const std::string& footerRight,
+                       const std::vector<std::string>& names) {
+  std::string text =
+      "door\r\n" + footerLeft + "\r\n3\r\n4\r\n5\r\n" + footerRight + "\r\n7\r\n8\r\n9\r\n";
+  for (const std::string& name : names) text += name + "\r\n";
+  return text;
+}
+
+// A small database of three categories: the second counts none.
+struct Category {
+  std::int16_t count;
+  std::vector<OldCardRecord> cards;
+};
+
+std::vector<Category> smallCategories() {
+  return {{2, {oldCard(1, "Happy birthday"), oldCard(0, "gone"), oldCard(1, "Many returns")}},
+          {0, {oldCard(0, "gone")}},
+          {1, {oldCard(2, "odd"), oldCard(1, "Thanks")}}};
+}
+
+void writeSmallDatabase(const test::TempDir& dir, const std::string& configName = "door.cfg") {
+  dir.writeText(configName,
+                doorConfig("Sample BBS", "Since 1993", {"Birthday", "Holidays", "Thank You"}));
+  std::vector<Category> categories = smallCategories();
+  for (std::size_t i = 0; i < categories.size(); ++i) {
+    dir.writeBytes(categoryFileName(static_cast<int>(i) + 1),
+                   oldCategoryFile(categories[i].count, categories[i].cards));
+  }
+}
+
+// Category k of the small database as a complete conversion, date codes aside.
+Bytes convertedSmall(int k) {
+  const Category category = smallCategories()[k - 1];
+  std::vector<NewCardRecord> cards;
+  for (const OldCardRecord& card : category.cards) {
+    if (card.status == kActiveStatus && cards.size() < static_cast<std::size_t>(category.count)) {
+      cards.push_back({card.status, 0.0, card.body});
+    }
+  }
+  return test::convertedCategoryFile(cards);
+}
+
+void expectSmallDatabaseConverted(const test::TempDir& dir, std::initializer_list<int> ks) {
+  for (int k : ks) {
+    Bytes file = dir.readBytes(categoryFileName(k));
+    EXPECT_TRUE(test::sameApartFromDateCodes(file, convertedSmall(k)) && test::dateCodesRise(file))
+        << categoryFileName(k);
+  }
+}
+
+// Binary garbage with NUL bytes and exactly three line feeds, so four lines.
+Bytes garbage() {
+  std::mt19937 random(4);
+  Bytes bytes(300);
+  for (std::uint8_t& byte : bytes) byte = static_cast<std::uint8_t>(random() & 0xFF);
+  for (std::uint8_t& byte : bytes) {
+    if (byte == '\n') byte = 0;
+  }
+  bytes[0] = 0;
+  bytes[50] = bytes[100] = bytes[150] = '\n';
+  return bytes;
+}
+
+// A category of `records` card records behind a header counting `count`, whose active cards
+// stand at the given record numbers (counted from 1, the header being record 1).
+Bytes largeCategory(std::int16_t count, int records, const std::vector<int>& activeRecords) {
+  const OldRecordImage inactive = oldCard(0, "gone").encode();
+  Bytes file = oldCategoryFile(count, {});
+  file.reserve(static_cast<std::size_t>(records) * kOldRecordLength);
+  for (int r = 2; r <= records; ++r) file.insert(file.end(), inactive.begin(), inactive.end());
+  // A status of 1 is the byte 1 followed by 0, little-endian; the inactive status is all zero.
+  for (int r : activeRecords) file[static_cast<std::size_t>(r - 1) * kOldRecordLength] = 1;
+  return file;
+}
+
+struct HostileCase {
+  std::string name{};
+  std::function<void(const test::TempDir&)> setUp{};
+  std::vector<std::string> arguments{"door.cfg"};
+  std::string answer{};  // sent to standard input, which is then closed; "" closes it at once
+  int exitCode = 1;
+  std::string errors{};              // the whole of standard error
+  std::vector<std::string> shown{};  // texts that must appear on standard output
+  // Checks the directory after the run; when empty, nothing at all may have changed.
+  std::function<void(const test::TempDir&, const test::DirectoryImage& before)> check{};
+};
+
+// Runs the program in the directory with the clock running twenty times faster (the conversion
+// waits for the clock's next second per card). libfaketime is preloaded, which the address
+// sanitizer must be told to accept when the program is built with it.
+test::PtyProgram program(const test::TempDir& dir, const std::vector<std::string>& arguments,
+                         test::Streams streams, std::vector<std::string> environment) {
+  const char* upgrade = std::getenv("GRTBOOK_UPGRADE");
+  if (upgrade == nullptr) throw std::runtime_error("GRTBOOK_UPGRADE is not set");
+  test::PtyProgram program;
+  program.path = "/usr/bin/faketime";
+  program.arguments = {"-f", "+0 x20", upgrade};
+  program.arguments.insert(program.arguments.end(), arguments.begin(), arguments.end());
+  program.workingDirectory = dir.path().string();
+  program.streams = streams;
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  environment.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") +
+                        "verify_asan_link_order=0");
+  program.environment = std::move(environment);
+  return program;
+}
+
+void expectUnchanged(const test::TempDir& dir, const test::DirectoryImage& before) {
+  EXPECT_EQ(test::differences(before, test::imageOf(dir.path())), "");
+}
+
+std::vector<HostileCase> hostileCases() {
+  auto withConfig = [](std::function<void(const test::TempDir&)> config) {
+    return [config](const test::TempDir& dir) {
+      writeSmallDatabase(dir);
+      std::filesystem::remove(dir.path() / "door.cfg");
+      config(dir);
+    };
+  };
+  auto withCategory2 = [](Bytes bytes) {
+    return [bytes](const test::TempDir& dir) {
+      writeSmallDatabase(dir);
+      dir.writeBytes("cat2.dat", bytes);
+    };
+  };
+  Bytes truncated = oldCategoryFile(1, {oldCard(1, "a"), oldCard(1, "b")});
+  truncated.resize(truncated.size() - 100);
+  const std::string cut = std::to_string(truncated.size());
+
+  return {
+      {.name = "a configuration that is a directory",
+       .setUp = withConfig([](const test::TempDir& dir) {
+         std::filesystem::create_directory(dir.path() / "door.cfg");
+       }),
+       .errors = "grtbook-upgrade: cannot open 'door.cfg': Is a directory\n"},
+      {.name = "an empty configuration",
+       .setUp = withConfig([](const test::TempDir& dir) { dir.writeText("door.cfg", ""); }),
+       .errors = "grtbook-upgrade: 'door.cfg' has 0 lines; a door configuration has at least 9\n"},
+      {.name = "a configuration of binary garbage",
+       .setUp = withConfig([](const test::TempDir& dir) { dir.writeBytes("door.cfg", garbage()); }),
+       .errors = "grtbook-upgrade: 'door.cfg' has 4 lines; a door configuration has at least 9\n"},
+      {.name = "a configuration of eight lines",
+       .setUp = withConfig(
+           [](const test::TempDir& dir) { dir.writeText("door.cfg", "1\n2\n3\n4\n5\n6\n7\n8\n"); }),
+       .errors = "grtbook-upgrade: 'door.cfg' has 8 lines; a door configuration has at least 9\n"},
+      {.name = "a configuration name with a blank inside, given as two words",
+       .setUp = [](const test::TempDir& dir) { writeSmallDatabase(dir, "my door.cfg"); },
+       .arguments = {"my", "door.cfg"},
+       .answer = "n",
+       .exitCode = 3,
+       .shown = {"Sample BBS", kPrompt}},
+      {.name = "a missing category file",
+       .setUp =
+           [](const test::TempDir& dir) {
+             writeSmallDatabase(dir);
+             std::filesystem::remove(dir.path() / "cat2.dat");
+           },
+       .errors = "grtbook-upgrade: cannot open 'cat2.dat': No such file or directory\n"},
+      {.name = "an empty category file",
+       .setUp = withCategory2({}),
+       .errors = "grtbook-upgrade: 'cat2.dat' is shorter than one 594-byte record (0 bytes)\n"},
+      {.name = "a truncated category file",
+       .setUp = withCategory2(truncated),
+       .errors = "grtbook-upgrade: 'cat2.dat' is not a whole number of 594-byte records (" + cut +
+                 " bytes)\n"},
+      {.name = "a negative count",
+       .setUp = withCategory2(oldCategoryFile(-1, {oldCard(1, "a")})),
+       .errors = "grtbook-upgrade: 'cat2.dat' has a negative card count (-1)\n"},
+      {.name = "a count beyond the active cards",
+       .setUp =
+           withCategory2(oldCategoryFile(3, {oldCard(1, "a"), oldCard(0, "b"), oldCard(1, "c")})),
+       .errors = "grtbook-upgrade: 'cat2.dat' counts 3 active cards but holds only 2\n"},
+      {.name = "a category already converted is left alone, the rest converted",
+       .setUp =
+           [](const test::TempDir& dir) {
+             writeSmallDatabase(dir);
+             NewCardRecord card{1, 900310140509.0, oldCard(1, "converted before").body};
+             dir.writeBytes("cat1.dat", test::convertedCategoryFile({card}));
+           },
+       .answer = "P",
+       .exitCode = 0,
+       .shown = {"Skipping Birthday (already converted)", "Converting Holidays",
+                 "Converting Thank You"},
+       .check =
+           [](const test::TempDir& dir, const test::DirectoryImage& before) {
+             EXPECT_EQ(dir.readBytes("cat1.dat"), before.at("cat1.dat").bytes);
+             expectSmallDatabaseConverted(dir, {2, 3});
+             EXPECT_EQ(dir.entries().size(), before.size());
+           }},
+      {.name = "a stale temporary file is replaced",
+       .setUp =
+           [](const test::TempDir& dir) {
+             writeSmallDatabase(dir);
+             dir.writeBytes("grtbook.tmp", Bytes(5000, 0xEE));
+           },
+       .answer = "P",
+       .exitCode = 0,
+       .shown = {"Converting Thank You"},
+       .check =
+           [](const test::TempDir& dir, const test::DirectoryImage&) {
+             expectSmallDatabaseConverted(dir, {1, 2, 3});
+             EXPECT_FALSE(dir.exists("grtbook.tmp"));
+           }},
+      {.name = "a stale temporary link is removed and its target never written",
+       .setUp =
+           [](const test::TempDir& dir) {
+             writeSmallDatabase(dir);
+             dir.writeText("victim.txt", "not a card file\n");
+             std::filesystem::create_symlink("victim.txt", dir.path() / "grtbook.tmp");
+           },
+       .answer = "P",
+       .exitCode = 0,
+       .shown = {"Converting Thank You"},
+       .check =
+           [](const test::TempDir& dir, const test::DirectoryImage& before) {
+             EXPECT_EQ(dir.readBytes("victim.txt"), before.at("victim.txt").bytes);
+             expectSmallDatabaseConverted(dir, {1, 2, 3});
+             EXPECT_FALSE(dir.exists("grtbook.tmp"));
+           }},
+      {.name = "names and captions with escape sequences, tabs and bytes 0x80 to 0xFF",
+       .setUp =
+           [](const test::TempDir& dir) {
+             writeSmallDatabase(dir);
+             dir.writeText("door.cfg", doorConfig("\x1b]0;owned\x07"
+                                                  "Evil\tBBS\x80\x9b\xff",
+                                                  "\x1b[31mred\x1b[0m",
+                                                  {"\x1b[2JWipe\tme \x80\xe9\xff", "Holidays\x1b[A",
+                                                   "\x9b"
+                                                   "2J\xa0Thanks"}));
+           },
+       .answer = "P",
+       .exitCode = 0,
+       .shown = {"?]0;owned?Evil?BBS???", "?[31mred?[0m", "Converting ?[2JWipe?me ???",
+                 "Converting Holidays?[A", "Converting ?2J?Thanks"},
+       .check =
+           [](const test::TempDir& dir, const test::DirectoryImage&) {
+             expectSmallDatabaseConverted(dir, {1, 2, 3});
+           }},
+      {.name = "a category of 32,767 records counting 32,766 cards",
+       .setUp =
+           [](const test::TempDir& dir) {
+             dir.writeText("door.cfg", doorConfig("Sample BBS", "Since 1993", {"Full"}));
+             std::vector<int> all;
+             for (int r = 2; r <= 32767; ++r) all.push_back(r);
+             dir.writeBytes("cat1.dat", largeCategory(32766, 32767, all));
+           },
+       .answer = "n",
+       .exitCode = 3,
+       .shown = {kPrompt}},
+      {.name = "a category of 40,000 records whose counted cards reach past record 32,767",
+       .setUp =
+           [](const test::TempDir& dir) {
+             dir.writeText("door.cfg", doorConfig("Sample BBS", "Since 1993", {"Long"}));
+             dir.writeBytes("cat1.dat", largeCategory(3, 40000, {2, 32768, 40000}));
+           },
+       .answer = "n",
+       .exitCode = 3,
+       .shown = {kPrompt}},
+  };
+}
+
+TEST(HostileInput, EachCaseEndsWithItsMessageAndStatusAndWritesOnlyWhatItShould) {
+  for (const HostileCase& c : hostileCases()) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    c.setUp(dir);
+    const test::DirectoryImage before = test::imageOf(dir.path());
+
+    test::PtyRunner runner(program(dir, c.arguments, test::Streams::pipes, {"LC_ALL=C"}));
+    if (!c.answer.empty()) runner.sendInput(c.answer);
+    runner.closeInput();
+    std::optional<test::ExitStatus> status = runner.waitForExit();
+    ASSERT_TRUE(status.has_value()) << "the program hangs";
+    EXPECT_EQ(status->exitCode, c.exitCode) << status->describe() << "\n" << runner.errorOutput();
+    EXPECT_EQ(runner.errorOutput(), c.errors);
+
+    const std::string output = runner.output();
+    for (const std::string& text : c.shown) {
+      EXPECT_NE(output.find(text), std::string::npos) << text << "\n--- output:\n" << output;
+    }
+    // Plain output in the C locale: printable ASCII and line ends only, whatever the files hold.
+    for (char byte : output) {
+      auto b = static_cast<unsigned char>(byte);
+      ASSERT_TRUE(b == '\n' || (b >= 0x20 && b < 0x7F)) << "byte " << int(b) << " in output";
+    }
+    if (c.check) {
+      c.check(dir, before);
+    } else {
+      expectUnchanged(dir, before);
+    }
+  }
+}
+
+// At a smart terminal in a UTF-8 locale the same names show as the door's own screen would show
+// their bytes, and none of their escape sequences reaches the terminal.
+TEST(HostileInput, ASmartTerminalShowsTheGlyphsOfHostileNamesAndObeysNoneOfThem) {
+  test::TempDir dir;
+  writeSmallDatabase(dir);
+  dir.writeText("door.cfg",
+                doorConfig("\x1b]0;owned\x07"
+                           "Evil\tBBS",
+                           "Since 1993", {"\x1b[2JWipe\tme \x80\xe9", "Holidays", "Thank You"}));
+  test::PtyRunner runner(
+      program(dir, {"door.cfg"}, test::Streams::terminal, {"TERM=xterm", "LC_ALL=C.UTF-8"}));
+  ASSERT_TRUE(runner.waitForOutput(kPrompt)) << runner.output();
+  runner.type("P");
+  std::optional<test::ExitStatus> status = runner.waitForExit();
+  ASSERT_TRUE(status.has_value()) << "the program hangs";
+  EXPECT_EQ(status->exitCode, 0) << runner.output();
+
+  const std::string output = runner.output();
+  EXPECT_NE(output.find("←]0;owned•Evil○BBS"), std::string::npos) << output;
+  EXPECT_NE(output.find("Converting ←[2JWipe○me ÇΘ"), std::string::npos) << output;
+  EXPECT_EQ(output.find("\x1b]"), std::string::npos) << "an operating-system command got through";
+  EXPECT_EQ(output.find("\x1b[2JWipe"), std::string::npos);
+  EXPECT_EQ(output.find('\t'), std::string::npos);
+  expectSmallDatabaseConverted(dir, {1, 2, 3});
+}
+
+}  // namespace
+}  // namespace grt
