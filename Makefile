@@ -13,17 +13,21 @@ build:
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure --parallel 2
 
-# Converts a fresh copy of the sample database in a scratch directory. At a terminal you answer
-# the prompt yourself; in a script the answer is P. Declining (exit status 3) is not a failure.
+# Converts a fresh copy of the sample database in a scratch directory, showing its files with
+# grtbook-inspect before and after. At a terminal you answer the prompt yourself; in a script the
+# answer is P. Declining (exit status 3) is not a failure.
 demo: build
 	rm -rf $(DEMO_DIR)
 	$(BUILD)/make-sample $(DEMO_DIR)
-	@echo "Sample database written to $(DEMO_DIR)"
+	@echo "Sample database written to $(DEMO_DIR). Its files before the conversion:"
+	cd $(DEMO_DIR) && ../grtbook-inspect cat*.dat
 	cd $(DEMO_DIR) && if [ -t 0 ]; then \
 	    ../grtbook-upgrade door.cfg; \
 	  else \
 	    printf P | ../grtbook-upgrade door.cfg; \
 	  fi; status=$$?; [ $$status -eq 0 ] || [ $$status -eq 3 ]
+	@echo "The files after the run:"
+	cd $(DEMO_DIR) && ../grtbook-inspect cat*.dat
 
 clean:
 	rm -rf $(BUILD)

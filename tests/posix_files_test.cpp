@@ -57,6 +57,41 @@ TEST_F(PosixFilesTest, RecordNumbersReachPastSixteenBits) {
   file->close();
 }
 
+// Record files read ahead and write behind in buffers of many records: records that straddle a
+// buffer's edge, writes out of order, and reads between writes must still see the file's bytes.
+TEST_F(PosixFilesTest, BufferedRecordsReachTheFileWholeAndInPlace) {
+  constexpr int kLength = 594;
+  constexpr int kPerBuffer = static_cast<int>(kRecordBufferBytes) / kLength;
+  constexpr int kRecords = 3 * kPerBuffer + 7;
+  auto recordFor = [](int n) { return Bytes(kLength, static_cast<std::uint8_t>(n * 7 + 1)); };
+  Bytes expected;
+  auto file = files.createRecordFile(dir.file("cat1.dat"), kLength, 0644);
+  for (int n = 1; n <= kRecords; ++n) {
+    if (n == 5) continue;  // written last, behind the others
+    file->write(n, recordFor(n));
+  }
+  Bytes back(kLength);
+  file->read(kRecords, back);
+  EXPECT_EQ(back, recordFor(kRecords));
+  file->write(5, recordFor(5));
+  file->read(5, back);
+  EXPECT_EQ(back, recordFor(5));
+  file->close();
+  for (int n = 1; n <= kRecords; ++n) {
+    Bytes record = recordFor(n);
+    expected.insert(expected.end(), record.begin(), record.end());
+  }
+  EXPECT_EQ(dir.readBytes("cat1.dat"), expected);
+
+  auto reader = files.openRecordFile(dir.file("cat1.dat"), kLength);
+  for (int n : {1, kRecords, 2, kPerBuffer + 1, kRecords - 1, 3}) {
+    reader->read(n, back);
+    EXPECT_EQ(back, recordFor(n)) << "record " << n;
+  }
+  EXPECT_THROW(reader->read(kRecords + 1, back), DataError);
+  reader->close();
+}
+
 TEST_F(PosixFilesTest, OpeningNeverCreatesAFile) {
   try {
     files.openRecordFile(dir.file("cat9.dat"), 594);

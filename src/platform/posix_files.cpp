@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
+#include <vector>
 
 #include "platform/os_error.h"
 
@@ -62,52 +65,79 @@ int openRegularForReading(const std::string& name) {
   return file.release();
 }
 
+// Records are small (a few hundred bytes) and the program walks its files front to back, so a
+// system call per record would cost more than the work done on it. Reads fetch a buffer of whole
+// records ahead; writes of consecutive records collect in a buffer that goes out in one call when
+// it is full, before any read, size query, sync or close, and when the next write is not the one
+// right behind it.
 class PosixRecordFile : public RecordFile {
  public:
   PosixRecordFile(int fd, std::string name, int recordLength)
-      : file_(fd, std::move(name)), recordLength_(recordLength) {}
+      : file_(fd, std::move(name)),
+        recordLength_(recordLength),
+        bufferLength_(std::max<std::size_t>(1, kRecordBufferBytes / recordLength) * recordLength) {}
+
+  // A file dropped without close() (on a failure path) still gets what was written to it.
+  ~PosixRecordFile() override {
+    try {
+      flushWrites();
+    } catch (const OsError&) {
+      // The failure that dropped the file is the one being reported.
+    }
+  }
 
   const std::string& name() const override { return file_.name(); }
   int recordLength() const override { return recordLength_; }
 
   FileInfo info() override {
+    flushWrites();
     struct stat st = file_.status();
     return {static_cast<std::int64_t>(st.st_size), static_cast<std::uint32_t>(st.st_mode & 07777)};
   }
 
   void read(std::int32_t n, std::span<std::uint8_t> record) override {
     off_t offset = offsetOf(n, record.size());
-    std::size_t done = 0;
-    while (done < record.size()) {
-      ssize_t got = ::pread(file_.fd(), record.data() + done, record.size() - done,
-                            offset + static_cast<off_t>(done));
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) throw OsError("read", name(), errno, recordText(n));
-      if (got == 0) {
-        throw DataError(name(), "ends before the end of record " + std::to_string(n) +
-                                    " (a record is " + std::to_string(recordLength_) + " bytes)");
-      }
-      done += static_cast<std::size_t>(got);
+    flushWrites();
+    if (offset < readStart_ || offset + recordLength_ > readStart_ + readLength()) {
+      fillReadBuffer(n, offset);
     }
+    if (offset + recordLength_ > readStart_ + readLength()) {
+      throw DataError(name(), "ends before the end of record " + std::to_string(n) +
+                                  " (a record is " + std::to_string(recordLength_) + " bytes)");
+    }
+    std::memcpy(record.data(), readBuffer_.data() + (offset - readStart_), record.size());
   }
 
   void write(std::int32_t n, std::span<const std::uint8_t> record) override {
     off_t offset = offsetOf(n, record.size());
-    std::size_t done = 0;
-    while (done < record.size()) {
-      ssize_t put = ::pwrite(file_.fd(), record.data() + done, record.size() - done,
-                             offset + static_cast<off_t>(done));
-      if (put < 0 && errno == EINTR) continue;
-      if (put < 0) throw OsError("write", name(), errno, recordText(n));
-      done += static_cast<std::size_t>(put);
+    readLength_ = 0;  // what was read ahead may now be stale
+    bool follows =
+        !writeBuffer_.empty() && offset == writeStart_ + static_cast<off_t>(writeBuffer_.size());
+    if (!follows || writeBuffer_.size() + record.size() > bufferLength_) {
+      flushWrites();
+      writeBuffer_.reserve(bufferLength_);
+      writeStart_ = offset;
+      writeFirstRecord_ = n;
     }
+    writeBuffer_.insert(writeBuffer_.end(), record.begin(), record.end());
+    if (writeBuffer_.size() >= bufferLength_) flushWrites();
   }
 
   void sync() override {
+    flushWrites();
     if (::fsync(file_.fd()) != 0) throw OsError("sync", name(), errno);
   }
 
-  void close() override { file_.close(); }
+  void close() override {
+    try {
+      flushWrites();
+    } catch (const OsError&) {
+      writeBuffer_.clear();
+      file_.close();
+      throw;
+    }
+    file_.close();
+  }
 
  private:
   static std::string recordText(std::int32_t n) { return "at record " + std::to_string(n); }
@@ -119,8 +149,54 @@ class PosixRecordFile : public RecordFile {
     return static_cast<off_t>(n - 1) * recordLength_;
   }
 
+  off_t readLength() const { return static_cast<off_t>(readLength_); }
+
+  // Reads as many whole records as the buffer holds, from record n on, stopping early only at
+  // the end of the file.
+  void fillReadBuffer(std::int32_t n, off_t offset) {
+    readBuffer_.resize(bufferLength_);  // allocated once, on the first read
+    readLength_ = 0;
+    std::size_t done = 0;
+    while (done < bufferLength_) {
+      ssize_t got = ::pread(file_.fd(), readBuffer_.data() + done, bufferLength_ - done,
+                            offset + static_cast<off_t>(done));
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) {
+        throw OsError("read", name(), errno, recordText(n));
+      }
+      if (got == 0) break;
+      done += static_cast<std::size_t>(got);
+    }
+    readLength_ = done;
+    readStart_ = offset;
+  }
+
+  // The buffered records go out as one write; an error names the first of them.
+  void flushWrites() {
+    std::size_t done = 0;
+    while (done < writeBuffer_.size()) {
+      ssize_t put = ::pwrite(file_.fd(), writeBuffer_.data() + done, writeBuffer_.size() - done,
+                             writeStart_ + static_cast<off_t>(done));
+      if (put < 0 && errno == EINTR) continue;
+      if (put < 0) {
+        int error = errno;
+        writeBuffer_.clear();
+        throw OsError("write", name(), error, recordText(writeFirstRecord_));
+      }
+      done += static_cast<std::size_t>(put);
+    }
+    writeBuffer_.clear();
+  }
+
   Descriptor file_;
   int recordLength_;
+  std::size_t bufferLength_;  // a whole number of records
+  std::vector<std::uint8_t> readBuffer_;
+  std::size_t readLength_ = 0;  // how much of readBuffer_ holds the file's bytes
+  off_t readStart_ = 0;
+  std::vector<std::uint8_t> writeBuffer_;
+  off_t writeStart_ = 0;
+  std::int32_t writeFirstRecord_ = 0;
 };
 
 class PosixTextFile : public TextFile {

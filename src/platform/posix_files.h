@@ -1,8 +1,14 @@
 #pragma once
 
+#include <cstddef>
+
 #include "platform/files.h"
 
 namespace grt {
+
+// How many bytes a record file reads ahead or collects before writing, rounded down to whole
+// records: one system call moves about a hundred card records.
+inline constexpr std::size_t kRecordBufferBytes = 64 * 1024;
 
 // Files in the machine's file system, through POSIX calls.
 class PosixFileSystem : public FileSystem {

@@ -1,0 +1,66 @@
+// The scan validates every category before the prompt, reading each file to its last counted
+// card. It is measured against reading the same files with plain read() calls.
+
+#include <benchmark/benchmark.h>
+
+#include "bench_directory.h"
+#include "bench_support.h"
+#include "cards/card_records.h"
+#include "cards/category_scan.h"
+#include "platform/posix_files.h"
+#include "support/temp_dir.h"
+
+namespace grt::bench {
+
+namespace {
+
+constexpr std::int32_t kRecordsPerCategory = 5000;
+
+// Thirty full categories, written once for the whole run.
+std::filesystem::path scanDirectory() {
+  static const std::filesystem::path directory = [] {
+    std::filesystem::path path = benchDirectory("scan");
+    test::WorkingDirectory inside(path);
+    for (int k = 1; k <= kMaxCategories; ++k) {
+      writeHalfActiveCategory(categoryFileName(k), kRecordsPerCategory);
+    }
+    return path;
+  }();
+  return directory;
+}
+
+constexpr std::int64_t kScanBytes =
+    std::int64_t{kMaxCategories} * kRecordsPerCategory * kOldRecordLength;
+
+void BM_Scan(benchmark::State& state) {
+  test::WorkingDirectory inside(scanDirectory());
+  PosixFileSystem files;
+  for (auto _ : state) {
+    ScanResult result = scanCategories(files, kMaxCategories);
+    if (result.totalActive != kMaxCategories * activeCardsIn(kRecordsPerCategory)) {
+      state.SkipWithError("the scan counted the wrong number of cards");
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * kScanBytes);
+}
+
+void BM_ScanBaseline(benchmark::State& state) {
+  test::WorkingDirectory inside(scanDirectory());
+  auto bufferSize = static_cast<std::size_t>(state.range(0));
+  for (auto _ : state) {
+    std::int64_t total = 0;
+    for (int k = 1; k <= kMaxCategories; ++k) total += plainRead(categoryFileName(k), bufferSize);
+    if (total != kScanBytes) state.SkipWithError("the files are not the expected size");
+  }
+  state.SetBytesProcessed(state.iterations() * kScanBytes);
+}
+
+}  // namespace
+
+BENCHMARK(BM_Scan)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanBaseline)
+    ->Arg(kOldRecordLength)
+    ->Arg(kRecordBufferBytes)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace grt::bench

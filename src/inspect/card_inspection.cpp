@@ -1,0 +1,136 @@
+#include "inspect/card_inspection.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string_view>
+
+#include "cards/card_records.h"
+#include "cards/category_scan.h"
+#include "platform/cp437.h"
+#include "platform/os_error.h"
+
+namespace grt {
+
+namespace {
+
+// A file name comes from the command line: any control byte in it is shown as '?'.
+std::string shownName(const std::string& name) {
+  std::string shown = name;
+  for (char& c : shown) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) c = '?';
+  }
+  return shown;
+}
+
+std::string statusText(std::int16_t status) {
+  return "status " + std::to_string(status) +
+         (status == kActiveStatus ? " (active)" : " (inactive)");
+}
+
+// text1 between bars, blanks included, so its width and trailing blanks can be seen.
+std::string firstField(const CardBody& body, bool utf8) {
+  std::span<const std::uint8_t> field = body.field(0);
+  std::string_view text(reinterpret_cast<const char*>(field.data()), field.size());
+  return "text1 |" + translateCp437(text, utf8) + "|";
+}
+
+bool isLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int daysInMonth(int year, int month) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && isLeapYear(year) ? 29 : kDays[month - 1];
+}
+
+// Lists records 2 onward of the file read with the given record length.
+void listRecords(FileSystem& files, const std::string& fileName, int recordLength, bool utf8,
+                 Inspection& inspection) {
+  auto file = files.openRecordFile(fileName, recordLength);
+  std::int64_t records = file->info().size / recordLength;
+  NewRecordImage newImage{};
+  OldRecordImage oldImage{};
+  for (std::int64_t r = 1; r <= records; ++r) {
+    auto n = static_cast<std::int32_t>(r);
+    std::string line;
+    if (recordLength == kNewRecordLength) {
+      file->read(n, newImage);
+      NewCardRecord record = NewCardRecord::decode(newImage);
+      if (r == 1) {
+        inspection.lines.push_back("  header count: " + std::to_string(record.status));
+        continue;
+      }
+      line = statusText(record.status) + ", " + describeDateCode(record.dateCode) + ", " +
+             firstField(record.body, utf8);
+    } else {
+      file->read(n, oldImage);
+      OldCardRecord record = OldCardRecord::decode(oldImage);
+      if (r == 1) {
+        inspection.lines.push_back("  header count: " + std::to_string(record.status));
+        continue;
+      }
+      line = statusText(record.status) + ", " + firstField(record.body, utf8);
+    }
+    inspection.lines.push_back("  record " + std::to_string(r) + ": " + line);
+  }
+  file->close();
+}
+
+}  // namespace
+
+std::string describeDateCode(double dateCode) {
+  constexpr double kLargestCode = 999999999999.0;  // twelve digits
+  bool whole = std::isfinite(dateCode) && dateCode >= 0 && dateCode <= kLargestCode &&
+               dateCode == std::floor(dateCode);
+  if (whole) {
+    auto code = static_cast<std::int64_t>(dateCode);
+    int second = static_cast<int>(code % 100);
+    int minute = static_cast<int>(code / 100 % 100);
+    int hour = static_cast<int>(code / 10000 % 100);
+    int day = static_cast<int>(code / 1000000 % 100);
+    int month = static_cast<int>(code / 100000000 % 100);
+    int year = 2000 + static_cast<int>(code / 10000000000 % 100);
+    if (month >= 1 && month <= 12 && day >= 1 && day <= daysInMonth(year, month) && hour < 24 &&
+        minute < 60 && second < 60) {
+      char text[48];
+      std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hour,
+                    minute, second);
+      return text;
+    }
+  }
+  char raw[64];
+  std::snprintf(raw, sizeof raw, whole ? "%.0f" : "%.17g", dateCode);
+  return std::string("date code ") + raw + " (not a valid date)";
+}
+
+Inspection inspectCategoryFile(FileSystem& files, const std::string& fileName, bool utf8) {
+  Inspection inspection;
+  const std::string name = shownName(fileName);
+  int recordLength = kOldRecordLength;
+  try {
+    CategoryStatus status = examineCategoryFile(files, fileName);
+    inspection.valid = true;
+    if (status.layout == CategoryLayout::kConverted) {
+      recordLength = kNewRecordLength;
+      inspection.lines.push_back(name + ": converted layout (602-byte records)");
+    } else {
+      inspection.lines.push_back(name + ": old layout (594-byte records)");
+    }
+  } catch (const DataError& error) {
+    // The records are still listed as the old layout, whole ones only, to show what is there.
+    inspection.lines.push_back(name + ": invalid: " + shownName(error.problem()));
+  } catch (const OsError& error) {
+    inspection.lines.push_back(name + ": unreadable: " + shownName(error.what()));
+    return inspection;
+  }
+  try {
+    listRecords(files, fileName, recordLength, utf8, inspection);
+  } catch (const std::runtime_error& error) {
+    inspection.valid = false;
+    inspection.lines.push_back("  " + shownName(error.what()));
+  }
+  return inspection;
+}
+
+}  // namespace grt

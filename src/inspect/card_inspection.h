@@ -1,0 +1,27 @@
+#pragma once
+
+// What grtbook-inspect shows of a category file: the layout the scan recognises in it (or why the
+// scan would refuse it), its header count, and one line per record. Nothing is ever written.
+
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace grt {
+
+struct Inspection {
+  bool valid = false;              // the scan would accept the file as it is
+  std::vector<std::string> lines;  // the report, without line ends
+};
+
+// Reports on one file. Card text goes through the code page 437 translation, in UTF-8 or in the
+// ASCII fallback; no line ever holds a control byte.
+Inspection inspectCategoryFile(FileSystem& files, const std::string& fileName, bool utf8);
+
+// A date code as a date and time, "2026-12-12 14:05:10" for 261212140510: the code keeps only
+// the year's last two digits, shown as 20YY. A code that is no date is shown as it is, with
+// "(not a valid date)".
+std::string describeDateCode(double dateCode);
+
+}  // namespace grt

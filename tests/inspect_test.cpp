@@ -1,0 +1,164 @@
+// grtbook-inspect, run as the operator runs it, on category files in every state it may meet:
+// what it prints for each, its exit status, and that it leaves every file as it was.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+#include <stdexcept>
+
+#include "inspect/card_inspection.h"
+#include "support/card_fixtures.h"
+#include "support/pty_runner.h"
+#include "support/temp_dir.h"
+
+namespace grt::test {
+namespace {
+
+std::string inspectorPath() {
+  const char* path = std::getenv("GRTBOOK_INSPECT");
+  if (path == nullptr) throw std::runtime_error("GRTBOOK_INSPECT names no program; run via ctest");
+  return path;
+}
+
+struct InspectorRun {
+  ExitStatus status;
+  std::vector<std::string> lines;  // standard output
+  std::string errors;
+};
+
+InspectorRun runInspector(const TempDir& dir, const std::vector<std::string>& files,
+                          const std::string& locale = "C.UTF-8") {
+  PtyRunner runner(PtyProgram{
+      inspectorPath(), files, dir.path().string(), {"LC_ALL=" + locale}, Streams::pipes});
+  std::optional<ExitStatus> status = runner.waitForExit();
+  if (!status) throw std::runtime_error("grtbook-inspect did not finish");
+  InspectorRun run{*status, {}, runner.errorOutput()};
+  std::istringstream out(runner.output());
+  for (std::string line; std::getline(out, line);) run.lines.push_back(line);
+  return run;
+}
+
+NewCardRecord newCard(double dateCode, const std::string& text) {
+  return NewCardRecord{kActiveStatus, dateCode, oldCard(kActiveStatus, text).body};
+}
+
+std::string padded(const std::string& text) { return text + std::string(20 - text.size(), ' '); }
+
+TEST(InspectTest, ReportsEachFileAndFailsWhenOneIsInvalidOrMissing) {
+  TempDir dir;
+  dir.writeBytes("cat1.dat", oldCategoryFile(1, {oldCard(0, "Gone"), oldCard(1, "Mary Jones")}));
+  dir.writeBytes("cat2.dat", convertedCategoryFile(
+                                 {newCard(261212140510, "Sam"), newCard(261212140511, "Bob")}));
+  dir.writeBytes("cat3.dat", oldCategoryFile(-1, {oldCard(1, "Negative")}));
+  std::vector<std::string> names{"cat1.dat", "cat2.dat", "cat3.dat", "cat9.dat"};
+  std::vector<Bytes> before;
+  for (int k = 1; k <= 3; ++k) before.push_back(dir.readBytes(names[k - 1]));
+  std::vector<std::string> entries = dir.entries();
+
+  InspectorRun run = runInspector(dir, names);
+
+  EXPECT_EQ(run.status.exitCode, 1) << run.status.describe();
+  std::vector<std::string> expected{
+      "cat1.dat: old layout (594-byte records)",
+      "  header count: 1",
+      "  record 2: status 0 (inactive), text1 |" + padded("Gone") + "|",
+      "  record 3: status 1 (active), text1 |" + padded("Mary Jones") + "|",
+      "",
+      "cat2.dat: converted layout (602-byte records)",
+      "  header count: 2",
+      "  record 2: status 1 (active), 2026-12-12 14:05:10, text1 |" + padded("Sam") + "|",
+      "  record 3: status 1 (active), 2026-12-12 14:05:11, text1 |" + padded("Bob") + "|",
+      "",
+      "cat3.dat: invalid: has a negative card count (-1)",
+      "  header count: -1",
+      "  record 2: status 1 (active), text1 |" + padded("Negative") + "|",
+      "",
+      "cat9.dat: unreadable: cannot open 'cat9.dat': No such file or directory",
+  };
+  EXPECT_EQ(run.lines, expected);
+  for (int k = 1; k <= 3; ++k) EXPECT_EQ(dir.readBytes(names[k - 1]), before[k - 1]) << k;
+  EXPECT_EQ(dir.entries(), entries);
+}
+
+TEST(InspectTest, ExitsZeroWhenEveryFileIsValid) {
+  TempDir dir;
+  dir.writeBytes("cat1.dat", oldCategoryFile(0, {}));
+  dir.writeBytes("cat2.dat", convertedCategoryFile({newCard(105093000, "Early")}));
+
+  InspectorRun run = runInspector(dir, {"cat1.dat", "cat2.dat"});
+
+  EXPECT_EQ(run.status.exitCode, 0) << run.status.describe() << run.errors;
+  ASSERT_EQ(run.lines.size(), 6u);
+  EXPECT_EQ(run.lines[5],
+            "  record 2: status 1 (active), 2000-01-05 09:30:00, text1 |" + padded("Early") + "|");
+}
+
+TEST(InspectTest, ShowsTheScansReasonForAFileItRefuses) {
+  TempDir dir;
+  Bytes ragged = oldCategoryFile(0, {oldCard(1, "A")});
+  ragged.resize(ragged.size() + 10, 0x20);
+  dir.writeBytes("cat1.dat", ragged);
+  dir.writeBytes("cat2.dat", oldCategoryFile(3, {oldCard(1, "A"), oldCard(0, "B")}));
+
+  InspectorRun run = runInspector(dir, {"cat1.dat", "cat2.dat"});
+
+  EXPECT_EQ(run.status.exitCode, 1);
+  ASSERT_FALSE(run.lines.empty());
+  EXPECT_EQ(run.lines[0],
+            "cat1.dat: invalid: is not a whole number of 594-byte records (1198 bytes)");
+  EXPECT_NE(std::find(run.lines.begin(), run.lines.end(),
+                      "cat2.dat: invalid: counts 3 active cards but holds only 1"),
+            run.lines.end());
+}
+
+// Card text is code page 437: shown as its glyphs in a UTF-8 locale, as ASCII stand-ins in any
+// other, and a control byte in it never reaches the terminal as one.
+TEST(InspectTest, ShowsCardTextThroughCodePage437WithoutControlBytes) {
+  TempDir dir;
+  dir.writeBytes("cat1.dat", oldCategoryFile(1, {oldCard(1, "Caf\x82 \x1b[2J\a")}));
+
+  struct Case {
+    std::string locale;
+    std::string text;
+  };
+  for (const Case& c : {Case{"C.UTF-8", "Café ←[2J•"}, Case{"C", "Caf? ?[2J?"}}) {
+    InspectorRun run = runInspector(dir, {"cat1.dat"}, c.locale);
+    ASSERT_EQ(run.lines.size(), 3u) << c.locale;
+    EXPECT_EQ(run.lines[2],
+              "  record 2: status 1 (active), text1 |" + c.text + std::string(10, ' ') + "|")
+        << c.locale;
+    for (const std::string& line : run.lines) {
+      for (char ch : line) EXPECT_GE(static_cast<unsigned char>(ch), 0x20) << c.locale;
+    }
+  }
+}
+
+TEST(DescribeDateCodeTest, ShowsValidCodesAsDatesAndOthersAsTheyAre) {
+  struct Case {
+    double code;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {261212140510, "2026-12-12 14:05:10"},
+      {105093000, "2000-01-05 09:30:00"},
+      {991231235959, "2099-12-31 23:59:59"},
+      {240229000000, "2024-02-29 00:00:00"},
+      {250229000000, "date code 250229000000 (not a valid date)"},
+      {261312140510, "date code 261312140510 (not a valid date)"},
+      {261200140510, "date code 261200140510 (not a valid date)"},
+      {261212240000, "date code 261212240000 (not a valid date)"},
+      {261212146000, "date code 261212146000 (not a valid date)"},
+      {261212140560, "date code 261212140560 (not a valid date)"},
+      {0, "date code 0 (not a valid date)"},
+      {1e12, "date code 1000000000000 (not a valid date)"},
+      {-261212140510, "date code -261212140510 (not a valid date)"},
+      {1.5, "date code 1.5 (not a valid date)"},
+      {std::nan(""), "date code nan (not a valid date)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(describeDateCode(c.code), c.shown) << c.shown;
+}
+
+}  // namespace
+}  // namespace grt::test
