@@ -15,11 +15,12 @@
 #include "fuzz_directory.h"
 #include "platform/os_error.h"
 #include "platform/posix_files.h"
+#include "support/card_invariant.h"
 #include "support/fake_clock.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using grt::test::Bytes;
 
 // Enough for every path through the scan and the conversion while each run stays quick.
 constexpr std::size_t kMaxRecords = 300;
@@ -37,14 +38,6 @@ std::int16_t statusAt(const std::uint8_t* record) {
   return static_cast<std::int16_t>(record[0] | (record[1] << 8));
 }
 
-double dateCodeAt(const std::uint8_t* record) {
-  double value = 0;
-  std::uint64_t bits = 0;
-  for (int i = 0; i < 8; ++i) bits |= std::uint64_t{record[2 + i]} << (8 * i);
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
-
 void checkConversion(const Bytes& old, std::int32_t count) {
   Bytes converted = readFile("cat1.dat");
   require(converted.size() % grt::kNewRecordLength == 0);
@@ -52,7 +45,7 @@ void checkConversion(const Bytes& old, std::int32_t count) {
   grt::NewRecordImage header = grt::HeaderRecord{static_cast<std::int16_t>(count)}.encodeNew();
   require(std::equal(header.begin(), header.end(), converted.begin()));
 
-  // The first `count` active cards of the old file, bodies byte for byte, dates rising.
+  // The first `count` active cards of the old file, bodies byte for byte, then dates rising.
   std::size_t card = 0;
   for (std::size_t at = grt::kOldRecordLength; card < static_cast<std::size_t>(count);
        at += grt::kOldRecordLength) {
@@ -62,8 +55,8 @@ void checkConversion(const Bytes& old, std::int32_t count) {
     const std::uint8_t* record = &converted[card * grt::kNewRecordLength];
     require(statusAt(record) == grt::kActiveStatus);
     require(std::memcmp(record + 10, &old[at + 2], grt::kCardBodyLength) == 0);
-    if (card > 1) require(dateCodeAt(record - grt::kNewRecordLength) < dateCodeAt(record));
   }
+  require(grt::test::dateCodesRise(converted));
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 
 #include "cards/card_records.h"
 #include "support/card_fixtures.h"
-#include "support/database_checks.h"
+#include "support/card_invariant.h"
 #include "support/pty_runner.h"
 #include "support/temp_dir.h"
 
@@ -68,8 +68,7 @@ Bytes convertedSmall(int k) {
 void expectSmallDatabaseConverted(const test::TempDir& dir, std::initializer_list<int> ks) {
   for (int k : ks) {
     Bytes file = dir.readBytes(categoryFileName(k));
-    EXPECT_TRUE(test::sameApartFromDateCodes(file, convertedSmall(k)) && test::dateCodesRise(file))
-        << categoryFileName(k);
+    EXPECT_TRUE(test::sameConversion(file, convertedSmall(k))) << categoryFileName(k);
   }
 }
 
@@ -107,7 +106,7 @@ struct HostileCase {
   std::string errors{};              // the whole of standard error
   std::vector<std::string> shown{};  // texts that must appear on standard output
   // Checks the directory after the run; when empty, nothing at all may have changed.
-  std::function<void(const test::TempDir&, const test::DirectoryImage& before)> check{};
+  std::function<void(const test::TempDir&, const test::DirectoryState& before)> check{};
 };
 
 // Runs the program in the directory with the clock running twenty times faster (the conversion
@@ -130,8 +129,8 @@ test::PtyProgram program(const test::TempDir& dir, const std::vector<std::string
   return program;
 }
 
-void expectUnchanged(const test::TempDir& dir, const test::DirectoryImage& before) {
-  EXPECT_EQ(test::differences(before, test::imageOf(dir.path())), "");
+void expectUnchanged(const test::TempDir& dir, const test::DirectoryState& before) {
+  EXPECT_EQ(test::differences(before, test::readDirectoryState(dir.path())), "");
 }
 
 std::vector<HostileCase> hostileCases() {
@@ -207,7 +206,7 @@ std::vector<HostileCase> hostileCases() {
        .shown = {"Skipping Birthday (already converted)", "Converting Holidays",
                  "Converting Thank You"},
        .check =
-           [](const test::TempDir& dir, const test::DirectoryImage& before) {
+           [](const test::TempDir& dir, const test::DirectoryState& before) {
              EXPECT_EQ(dir.readBytes("cat1.dat"), before.at("cat1.dat").bytes);
              expectSmallDatabaseConverted(dir, {2, 3});
              EXPECT_EQ(dir.entries().size(), before.size());
@@ -222,7 +221,7 @@ std::vector<HostileCase> hostileCases() {
        .exitCode = 0,
        .shown = {"Converting Thank You"},
        .check =
-           [](const test::TempDir& dir, const test::DirectoryImage&) {
+           [](const test::TempDir& dir, const test::DirectoryState&) {
              expectSmallDatabaseConverted(dir, {1, 2, 3});
              EXPECT_FALSE(dir.exists("grtbook.tmp"));
            }},
@@ -237,7 +236,7 @@ std::vector<HostileCase> hostileCases() {
        .exitCode = 0,
        .shown = {"Converting Thank You"},
        .check =
-           [](const test::TempDir& dir, const test::DirectoryImage& before) {
+           [](const test::TempDir& dir, const test::DirectoryState& before) {
              EXPECT_EQ(dir.readBytes("victim.txt"), before.at("victim.txt").bytes);
              expectSmallDatabaseConverted(dir, {1, 2, 3});
              EXPECT_FALSE(dir.exists("grtbook.tmp"));
@@ -258,7 +257,7 @@ std::vector<HostileCase> hostileCases() {
        .shown = {"?]0;owned?Evil?BBS???", "?[31mred?[0m", "Converting ?[2JWipe?me ???",
                  "Converting Holidays?[A", "Converting ?2J?Thanks"},
        .check =
-           [](const test::TempDir& dir, const test::DirectoryImage&) {
+           [](const test::TempDir& dir, const test::DirectoryState&) {
              expectSmallDatabaseConverted(dir, {1, 2, 3});
            }},
       {.name = "a category of 32,767 records counting 32,766 cards",
@@ -289,7 +288,7 @@ TEST(HostileInput, EachCaseEndsWithItsMessageAndStatusAndWritesOnlyWhatItShould)
     SCOPED_TRACE(c.name);
     test::TempDir dir;
     c.setUp(dir);
-    const test::DirectoryImage before = test::imageOf(dir.path());
+    const test::DirectoryState before = test::readDirectoryState(dir.path());
 
     test::PtyRunner runner(program(dir, c.arguments, test::Streams::pipes, {"LC_ALL=C"}));
     if (!c.answer.empty()) runner.sendInput(c.answer);

@@ -3,16 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <deque>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "support/screen_console.h"
+#include "support/scripted_keyboard.h"
 
 namespace grt {
 namespace {
 
 using test::ScreenConsole;
+using test::ScriptedKeyboard;
 
 const std::string kTop = "\xDA";
 const std::string kLine = "\xC4";
@@ -28,26 +29,6 @@ std::string repeat(const std::string& piece, int times) {
 }
 
 std::string blanks(int count) { return std::string(count, ' '); }
-
-// Keys typed ahead of time; once they are used up the input has ended.
-class TypedKeys : public Keyboard {
- public:
-  explicit TypedKeys(std::vector<std::string> keys) : keys_(keys.begin(), keys.end()) {}
-  std::string pollKey() override {
-    if (keys_.empty()) return "";
-    std::string key = keys_.front();
-    keys_.pop_front();
-    return key;
-  }
-  std::optional<std::string> waitKey() override {
-    if (keys_.empty()) return std::nullopt;
-    return pollKey();
-  }
-  std::size_t left() const { return keys_.size(); }
-
- private:
-  std::deque<std::string> keys_;
-};
 
 // The text standing at a row and column of the screen.
 std::string textAt(const ScreenConsole& screen, int row, int column, std::size_t length) {
@@ -199,7 +180,7 @@ TEST(NoCardsMessageTest, MessageRoundsUpToTheEvenMarginRightUnderTheBox) {
 
 TEST(AskToProceedTest, RowsThirteenToTwentyTwoHoldTheNoticeAndThePrompt) {
   ScreenConsole screen;
-  TypedKeys keys({"n"});
+  ScriptedKeyboard keys({"n"});
   showTitleBox(screen, kTypicalLeft, kFourteen);
   askToProceed(screen, keys);
   const std::vector<std::string> expected = {
@@ -225,7 +206,7 @@ TEST(AskToProceedTest, RowsThirteenToTwentyTwoHoldTheNoticeAndThePrompt) {
 
 TEST(AskToProceedTest, OnlyPOrLowerPProceeds) {
   struct Case {
-    std::vector<std::string> keys;
+    std::deque<std::string> keys;
     bool proceed;
   };
   const std::string cursorUp("\0H", 2);
@@ -236,7 +217,7 @@ TEST(AskToProceedTest, OnlyPOrLowerPProceeds) {
   };
   for (const Case& c : cases) {
     ScreenConsole screen;
-    TypedKeys keys(c.keys);
+    ScriptedKeyboard keys(c.keys);
     EXPECT_EQ(askToProceed(screen, keys), c.proceed)
         << "first key " << (c.keys.empty() ? "(none)" : c.keys.front());
   }
@@ -244,7 +225,7 @@ TEST(AskToProceedTest, OnlyPOrLowerPProceeds) {
 
 TEST(AskToProceedTest, AKeyTypedEarlyAnswersAndNoMoreKeysAreTaken) {
   ScreenConsole screen;
-  TypedKeys keys({"x", "P"});
+  ScriptedKeyboard keys({"x", "P"});
   EXPECT_FALSE(askToProceed(screen, keys));
   EXPECT_EQ(keys.left(), 1u);
   EXPECT_EQ(screen.rowCount(), 10);  // the key is not echoed

@@ -9,12 +9,13 @@
 #include <array>
 #include <cstdio>
 #include <optional>
+#include <sstream>
 
 #include "cards/card_records.h"
 #include "platform/posix_files.h"
 #include "run/run_sequence.h"
 #include "support/card_fixtures.h"
-#include "support/database_checks.h"
+#include "support/card_invariant.h"
 #include "support/fake_clock.h"
 #include "support/faulty_file_system.h"
 #include "support/screen_console.h"
@@ -85,10 +86,6 @@ std::array<Bytes, kCategories> referenceConversion() {
   return files_;
 }
 
-bool isConversionOf(const Bytes& file, const Bytes& reference) {
-  return test::sameApartFromDateCodes(file, reference) && test::dateCodesRise(file);
-}
-
 // What the message after a stopped pass must say when the first `converted` categories are.
 std::string accountOf(int converted) {
   std::string text = converted == 0 ? "no category was converted" : "converted: ";
@@ -101,10 +98,16 @@ std::string accountOf(int converted) {
   return text + "\nrun grtbook-upgrade again to finish the job";
 }
 
-// The message names the file that failed in quotes and gives the operating system's reason.
-bool namesFileAndReason(const std::string& message, const std::string& fileName) {
+// The message names the file of the failed operation, as logged ("write grtbook.tmp", "rename
+// grtbook.tmp cat1.dat"), in quotes (a rename both of its files) and gives the operating
+// system's reason.
+bool namesFileAndReason(const std::string& message, const std::string& operation) {
+  std::istringstream words(operation);
+  std::string verb, name, newName;
+  words >> verb >> name >> newName;
+  const std::string named = "'" + name + "'" + (newName.empty() ? "" : " to '" + newName + "'");
   for (int error : {EACCES, EIO, ENOSPC, EXDEV}) {
-    if (message.find("'" + fileName + "': " + strerror(error)) != std::string::npos) return true;
+    if (message.find(named + ": " + strerror(error)) != std::string::npos) return true;
   }
   return false;
 }
@@ -116,7 +119,7 @@ TEST(WholeRunFaults, EveryFailingOperationLeavesEachCategoryWholeAndARunAgainFin
   for (int n = 1;; ++n) {
     test::TempDir dir;
     writeDatabase(dir);
-    const test::DirectoryImage before = test::imageOf(dir.path());
+    const test::DirectoryState before = test::readDirectoryState(dir.path());
     test::WorkingDirectory cwd(dir.path());
     PosixFileSystem files;
     test::FaultyFileSystem faulty(files);
@@ -135,12 +138,11 @@ TEST(WholeRunFaults, EveryFailingOperationLeavesEachCategoryWholeAndARunAgainFin
     // The run ends with an error (exit status 1), whose message names the file and the reason.
     ASSERT_FALSE(first.end.has_value()) << "a failure was swallowed";
     EXPECT_FALSE(first.byASignal);
-    EXPECT_TRUE(namesFileAndReason(first.error, failed.substr(failed.find(' ') + 1)))
-        << first.error;
+    EXPECT_TRUE(namesFileAndReason(first.error, failed)) << first.error;
 
     // Each category is whole under its own name: its old file or its complete conversion, the
     // converted ones first. Nothing else changed but, at most, a leftover temporary file.
-    test::DirectoryImage after = test::imageOf(dir.path());
+    test::DirectoryState after = test::readDirectoryState(dir.path());
     bool stillOld = false;
     int converted = 0;
     for (int k = 1; k <= kCategories; ++k) {
@@ -148,7 +150,7 @@ TEST(WholeRunFaults, EveryFailingOperationLeavesEachCategoryWholeAndARunAgainFin
       ASSERT_TRUE(after.contains(name)) << name;
       const Bytes& bytes = after[name].bytes;
       bool old = bytes == before.at(name).bytes;
-      EXPECT_TRUE(old || isConversionOf(bytes, reference[k - 1])) << name << " is neither";
+      EXPECT_TRUE(old || test::sameConversion(bytes, reference[k - 1])) << name << " is neither";
       EXPECT_TRUE(old || !stillOld) << name << " converted after an unconverted category";
       stillOld = stillOld || old;
       if (!old) ++converted;
@@ -170,7 +172,7 @@ TEST(WholeRunFaults, EveryFailingOperationLeavesEachCategoryWholeAndARunAgainFin
         << second.error;
     for (int k = 1; k <= kCategories; ++k) {
       const std::string name = categoryFileName(k);
-      EXPECT_TRUE(isConversionOf(dir.readBytes(name), reference[k - 1])) << name;
+      EXPECT_TRUE(test::sameConversion(dir.readBytes(name), reference[k - 1])) << name;
     }
     EXPECT_EQ(dir.entries(),
               (std::vector<std::string>{"cat1.dat", "cat2.dat", "cat3.dat", "door.cfg"}));

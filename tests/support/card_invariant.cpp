@@ -1,6 +1,6 @@
 #include "support/card_invariant.h"
 
-#include <cstring>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 
@@ -14,26 +14,47 @@ namespace {
 constexpr std::size_t kDateCodeOffset = 2;
 constexpr std::size_t kDateCodeLength = 8;
 
-double dateCodeOf(const std::vector<std::uint8_t>& file, std::size_t record) {
-  std::uint64_t bits = 0;
-  for (std::size_t i = 0; i < kDateCodeLength; ++i) {
-    bits |= std::uint64_t{file[record * kNewRecordLength + kDateCodeOffset + i]} << (8 * i);
+std::string describe(const EntryState& entry) {
+  switch (entry.kind) {
+    case EntryState::Kind::kFile: {
+      char mode[8];
+      std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(entry.permissions));
+      return "a file of " + std::to_string(entry.bytes.size()) + " bytes, mode " + mode;
+    }
+    case EntryState::Kind::kLink:
+      return "a link to '" + entry.linkTarget + "'";
+    case EntryState::Kind::kDirectory:
+      return "a directory";
+    case EntryState::Kind::kOther:
+      break;
   }
-  double value = 0;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
+  return "something else";
 }
 
-// Checks one name against what it held before and what the conversion makes of it.
-std::string checkFile(const std::string& name, const FileState* before, const FileState* converted,
-                      const FileState& now) {
+bool sameApartFromDateCodes(const Bytes& actual, const Bytes& reference) {
+  if (actual.size() != reference.size() || actual.size() % kNewRecordLength != 0) return false;
+  for (std::size_t at = 0; at < actual.size(); ++at) {
+    std::size_t record = at / kNewRecordLength;
+    std::size_t offset = at % kNewRecordLength;
+    bool dateCode =
+        record > 0 && offset >= kDateCodeOffset && offset < kDateCodeOffset + kDateCodeLength;
+    if (!dateCode && actual[at] != reference[at]) return false;
+  }
+  return true;
+}
+
+// Checks one name against what it held before and what the conversion makes of it. Files that
+// are no category file (door.cfg) the conversion leaves as they are, so they must match exactly.
+std::string checkEntry(const std::string& name, const EntryState* before,
+                       const EntryState* converted, const EntryState& now) {
   if (before != nullptr && now == *before) return "";
-  if (converted != nullptr && now.permissions == converted->permissions &&
-      sameConversion(now.bytes, converted->bytes)) {
+  if (converted != nullptr &&
+      (now == *converted ||
+       (now.kind == converted->kind && now.permissions == converted->permissions &&
+        sameConversion(now.bytes, converted->bytes)))) {
     return "";
   }
-  return name + " (" + std::to_string(now.bytes.size()) +
-         " bytes) is neither its old file nor its conversion\n";
+  return name + " (" + describe(now) + ") is neither its old file nor its conversion\n";
 }
 
 }  // namespace
@@ -41,31 +62,50 @@ std::string checkFile(const std::string& name, const FileState* before, const Fi
 DirectoryState readDirectoryState(const std::filesystem::path& directory) {
   DirectoryState state;
   for (const auto& entry : std::filesystem::directory_iterator(directory)) {
-    std::ifstream in(entry.path(), std::ios::binary);
-    FileState file;
-    file.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    file.permissions = static_cast<std::uint32_t>(entry.status().permissions()) & 07777;
-    state[entry.path().filename().string()] = std::move(file);
+    EntryState item;
+    std::filesystem::file_status status = entry.symlink_status();
+    item.permissions = static_cast<std::uint32_t>(status.permissions()) & 07777;
+    if (std::filesystem::is_symlink(status)) {
+      item.kind = EntryState::Kind::kLink;
+      item.linkTarget = std::filesystem::read_symlink(entry.path()).string();
+    } else if (std::filesystem::is_regular_file(status)) {
+      item.kind = EntryState::Kind::kFile;
+      std::ifstream in(entry.path(), std::ios::binary);
+      item.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } else if (std::filesystem::is_directory(status)) {
+      item.kind = EntryState::Kind::kDirectory;
+    }
+    state[entry.path().filename().string()] = std::move(item);
   }
   return state;
 }
 
-bool sameConversion(const std::vector<std::uint8_t>& converted,
-                    const std::vector<std::uint8_t>& reference) {
-  if (converted.size() != reference.size()) return false;
-  if (converted.size() % kNewRecordLength != 0) return converted == reference;
-  std::size_t records = converted.size() / kNewRecordLength;
-  for (std::size_t at = 0; at < converted.size(); ++at) {
-    std::size_t record = at / kNewRecordLength;
-    std::size_t offset = at % kNewRecordLength;
-    bool dateCode =
-        record > 0 && offset >= kDateCodeOffset && offset < kDateCodeOffset + kDateCodeLength;
-    if (!dateCode && converted[at] != reference[at]) return false;
+std::string differences(const DirectoryState& before, const DirectoryState& after) {
+  std::string text;
+  for (const auto& [name, entry] : before) {
+    auto found = after.find(name);
+    if (found == after.end()) {
+      text += name + ": gone (was " + describe(entry) + ")\n";
+    } else if (!(found->second == entry)) {
+      text += name + ": changed from " + describe(entry) + " to " + describe(found->second) + "\n";
+    }
   }
-  for (std::size_t record = 2; record < records; ++record) {
-    if (!(dateCodeOf(converted, record - 1) < dateCodeOf(converted, record))) return false;
+  for (const auto& [name, entry] : after) {
+    if (!before.contains(name)) text += name + ": new, " + describe(entry) + "\n";
+  }
+  return text;
+}
+
+bool dateCodesRise(const Bytes& convertedFile) {
+  std::vector<NewCardRecord> records = newRecords(convertedFile);
+  for (std::size_t r = 2; r < records.size(); ++r) {
+    if (!(records[r - 1].dateCode < records[r].dateCode)) return false;
   }
   return true;
+}
+
+bool sameConversion(const Bytes& converted, const Bytes& reference) {
+  return sameApartFromDateCodes(converted, reference) && dateCodesRise(converted);
 }
 
 std::string checkStoppedRun(const DirectoryState& before, const DirectoryState& converted,
@@ -81,8 +121,8 @@ std::string checkStoppedRun(const DirectoryState& before, const DirectoryState& 
       if (name != kTempFileName) problems += name + " should not exist\n";
       continue;
     }
-    problems += checkFile(name, old == before.end() ? nullptr : &old->second,
-                          done == converted.end() ? nullptr : &done->second, state);
+    problems += checkEntry(name, old == before.end() ? nullptr : &old->second,
+                           done == converted.end() ? nullptr : &done->second, state);
   }
   return problems;
 }
@@ -98,7 +138,7 @@ std::string checkFinishedRun(const DirectoryState& converted, const DirectorySta
       problems += name + " should not exist\n";
       continue;
     }
-    problems += checkFile(name, nullptr, &done->second, state);
+    problems += checkEntry(name, nullptr, &done->second, state);
   }
   return problems;
 }

@@ -1,32 +1,43 @@
 #pragma once
 
-// The promise the program makes about its directory, checked after a failure, an interruption or
-// a kill: every category file holds either its old bytes or its whole conversion, and nothing else
-// changed but a leftover temporary file.
+// A card database directory as tests compare it, and the promise the program makes about it,
+// checked after a failure, an interruption or a kill: every category file holds either its old
+// bytes or its whole conversion, and nothing else changed but a leftover temporary file.
 
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
-#include <vector>
+
+#include "support/card_fixtures.h"
 
 namespace grt::test {
 
-struct FileState {
-  std::vector<std::uint8_t> bytes;
+// One directory entry: a regular file by its bytes, a link by its target (never followed), and
+// every entry by its permission bits.
+struct EntryState {
+  enum class Kind { kFile, kLink, kDirectory, kOther } kind = Kind::kOther;
+  Bytes bytes;             // kFile only
+  std::string linkTarget;  // kLink only
   std::uint32_t permissions = 0;
-  bool operator==(const FileState&) const = default;
+  bool operator==(const EntryState&) const = default;
 };
 
-// Every entry of a directory by name (regular files; the target's bytes for a symbolic link).
-using DirectoryState = std::map<std::string, FileState>;
+// Every entry of a directory by name, not descending into subdirectories.
+using DirectoryState = std::map<std::string, EntryState>;
 
 DirectoryState readDirectoryState(const std::filesystem::path& directory);
 
-// True when `converted` is `reference`, a converted file, but for the date codes of its card
-// records, and those date codes rise in card order.
-bool sameConversion(const std::vector<std::uint8_t>& converted,
-                    const std::vector<std::uint8_t>& reference);
+// What differs between two states, one line per entry; empty when they are the same.
+std::string differences(const DirectoryState& before, const DirectoryState& after);
+
+// True when the card records' date codes of a file in the 602-byte layout rise strictly in card
+// order.
+bool dateCodesRise(const Bytes& convertedFile);
+
+// True when `converted` is `reference`, a file in the 602-byte layout, byte for byte but for the
+// eight date-code bytes of each card record, and those date codes rise in card order.
+bool sameConversion(const Bytes& converted, const Bytes& reference);
 
 // `before` is the directory before the run, `converted` the directory after an uninterrupted run
 // of the same database. Each returns an empty text when the state holds, else what is wrong.

@@ -20,6 +20,18 @@ int errorFor(const std::string& operation) {
   return found == errors.end() ? EIO : found->second;
 }
 
+// A failed close still releases the descriptor, as on Linux.
+template <typename File>
+void closeCounted(FaultyFileSystem& owner, File& real) {
+  try {
+    owner.step("close", real.name());
+  } catch (...) {
+    real.close();
+    throw;
+  }
+  real.close();
+}
+
 class FaultyRecordFile : public RecordFile {
  public:
   FaultyRecordFile(FaultyFileSystem& owner, std::unique_ptr<RecordFile> real)
@@ -43,16 +55,7 @@ class FaultyRecordFile : public RecordFile {
     owner_.step("sync", name());
     real_->sync();
   }
-  void close() override {
-    // A failed close still releases the descriptor, as on Linux.
-    try {
-      owner_.step("close", name());
-    } catch (...) {
-      real_->close();
-      throw;
-    }
-    real_->close();
-  }
+  void close() override { closeCounted(owner_, *real_); }
 
  private:
   FaultyFileSystem& owner_;
@@ -70,15 +73,7 @@ class FaultyTextFile : public TextFile {
     return real_->readLine();
   }
   bool atEnd() override { return real_->atEnd(); }
-  void close() override {
-    try {
-      owner_.step("close", name());
-    } catch (...) {
-      real_->close();
-      throw;
-    }
-    real_->close();
-  }
+  void close() override { closeCounted(owner_, *real_); }
 
  private:
   FaultyFileSystem& owner_;
@@ -87,12 +82,13 @@ class FaultyTextFile : public TextFile {
 
 }  // namespace
 
-void FaultyFileSystem::step(const std::string& operation, const std::string& name) {
+void FaultyFileSystem::step(const std::string& operation, const std::string& name,
+                            const std::string& to) {
   ++count_;
-  log_.push_back(operation + " " + name);
+  log_.push_back(operation + " " + name + (to.empty() ? "" : " " + to));
   if (count_ == failAt_) {
     failed_ = true;
-    throw OsError(operation, name, errorFor(operation));
+    throw OsError(operation, name, errorFor(operation), to.empty() ? "" : "to '" + to + "'");
   }
 }
 
@@ -123,7 +119,7 @@ void FaultyFileSystem::remove(const std::string& name) {
 }
 
 void FaultyFileSystem::rename(const std::string& from, const std::string& to) {
-  step("rename", from + " " + to);
+  step("rename", from, to);
   real_.rename(from, to);
 }
 

@@ -31,8 +31,9 @@ class FaultyFileSystem : public FileSystem {
   void rename(const std::string& from, const std::string& to) override;
   void syncDirectory(const std::string& directory) override;
 
-  // Counts one operation; throws the error a real failure of it would give.
-  void step(const std::string& operation, const std::string& name);
+  // Counts one operation; throws the error a real failure of it would give. `to` is a rename's
+  // new name.
+  void step(const std::string& operation, const std::string& name, const std::string& to = "");
 
  private:
   FileSystem& real_;

@@ -27,6 +27,8 @@ class ScriptedKeyboard : public Keyboard {
   }
 
   int waits() const { return waits_; }
+  // The keys not read yet.
+  std::size_t left() const { return keys_.size(); }
 
  private:
   std::deque<std::string> keys_;
