@@ -18,8 +18,9 @@ test: build
 # answer is P. Declining (exit status 3) is not a failure.
 demo: build
 	rm -rf $(DEMO_DIR)
-	$(BUILD)/make-sample $(DEMO_DIR)
-	@echo "Sample database written to $(DEMO_DIR). Its files before the conversion:"
+	mkdir -p $(DEMO_DIR)
+	cp examples/door.cfg examples/cat*.dat $(DEMO_DIR)/
+	@echo "Sample database copied from examples/ to $(DEMO_DIR). Its files before the conversion:"
 	cd $(DEMO_DIR) && ../grtbook-inspect cat*.dat
 	cd $(DEMO_DIR) && if [ -t 0 ]; then \
 	    ../grtbook-upgrade door.cfg; \

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <set>
 #include <span>
 
@@ -53,6 +55,26 @@ TEST(SampleDatabase, IsADoorDatabaseInTheOldLayout) {
   EXPECT_LE(totalActive, 6);  // the conversion takes a second per active card
   EXPECT_TRUE(someCategoryEmpty);
   EXPECT_EQ(inactiveStatuses, (std::set<int>{-1, 0, 2}));
+}
+
+// examples/ holds the sample as committed files; it must be exactly what the generator writes, so
+// that `build/make-sample examples` is how it is changed.
+TEST(SampleDatabase, CommittedExamplesAreWhatTheGeneratorWrites) {
+  test::TempDir dir;
+  writeSampleDatabase(dir.path());
+  const std::filesystem::path examples = std::filesystem::path(GRTBOOK_SOURCE_DIR) / "examples";
+  std::vector<std::string> committed;
+  for (const auto& entry : std::filesystem::directory_iterator(examples)) {
+    std::string name = entry.path().filename().string();
+    if (name != "README.md") committed.push_back(name);
+  }
+  std::sort(committed.begin(), committed.end());
+  ASSERT_EQ(committed, dir.entries());
+  test::TempDir examplesCopy;
+  for (const std::string& name : committed) {
+    std::filesystem::copy_file(examples / name, examplesCopy.path() / name);
+    EXPECT_EQ(examplesCopy.readBytes(name), dir.readBytes(name)) << name;
+  }
 }
 
 }  // namespace
