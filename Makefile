@@ -10,7 +10,10 @@ build:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD) --parallel 2
 
+# The tests also run the real program with a fast clock (libfaketime) and check the man pages;
+# on a fresh machine the first run installs those tools.
 test: build
+	tools/ensure-test-tools.sh
 	ctest --test-dir $(BUILD) --output-on-failure --parallel 2
 
 # Converts a fresh copy of the sample database in a scratch directory, showing its files with

@@ -18,6 +18,7 @@
 
 #include "cards/card_records.h"
 #include "support/card_fixtures.h"
+#include "support/fast_clock.h"
 #include "support/pty_runner.h"
 #include "support/temp_dir.h"
 #include "support/terminal_screen.h"
@@ -47,30 +48,6 @@ std::string programPath() {
   const char* path = std::getenv("GRTBOOK_UPGRADE");
   if (path == nullptr) throw std::runtime_error("GRTBOOK_UPGRADE names no program; run via ctest");
   return path;
-}
-
-// libfaketime makes the program's clock and its sleeps run fast, so that the second-per-card
-// stamping and the 5-second pause take a fraction of that. Loaded directly rather than through
-// the faketime command, which would stand between the test and the program as a parent process
-// and swallow a death by signal.
-std::vector<std::string> fastClock(int speed) {
-  std::string library;
-  std::vector<std::filesystem::path> places{"/usr/lib"};
-  for (const auto& entry : std::filesystem::directory_iterator("/usr/lib")) {
-    if (entry.is_directory()) places.push_back(entry.path());
-  }
-  for (const auto& place : places) {
-    if (std::filesystem::exists(place / "faketime/libfaketime.so.1")) {
-      library = (place / "faketime/libfaketime.so.1").string();
-      break;
-    }
-  }
-  if (library.empty()) throw std::runtime_error("libfaketime not found: install package faketime");
-  // A sanitized build wants its runtime first among the preloaded libraries; let it run anyway.
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  std::string asanOptions = (asan != nullptr && *asan != '\0') ? std::string(asan) + ":" : "";
-  return {"LD_PRELOAD=" + library, "FAKETIME=+0 x" + std::to_string(speed),
-          "ASAN_OPTIONS=" + asanOptions + "verify_asan_link_order=0"};
 }
 
 // A door configuration as the door writes it: CR LF lines, the captions in lines 2 and 6, the
@@ -165,7 +142,8 @@ PtyProgram program(const TempDir& dir, std::vector<std::string> arguments = {"do
 }
 
 PtyProgram withFastClock(PtyProgram p, int speed) {
-  for (std::string& setting : fastClock(speed)) p.environment.push_back(std::move(setting));
+  for (std::string& setting : test::fastClockEnvironment(speed))
+    p.environment.push_back(std::move(setting));
   return p;
 }
 

@@ -11,6 +11,7 @@
 #include "cards/card_records.h"
 #include "support/card_fixtures.h"
 #include "support/card_invariant.h"
+#include "support/fast_clock.h"
 #include "support/pty_runner.h"
 #include "support/temp_dir.h"
 
@@ -110,21 +111,17 @@ struct HostileCase {
 };
 
 // Runs the program in the directory with the clock running twenty times faster (the conversion
-// waits for the clock's next second per card). libfaketime is preloaded, which the address
-// sanitizer must be told to accept when the program is built with it.
+// waits for the clock's next second per card).
 test::PtyProgram program(const test::TempDir& dir, const std::vector<std::string>& arguments,
                          test::Streams streams, std::vector<std::string> environment) {
   const char* upgrade = std::getenv("GRTBOOK_UPGRADE");
   if (upgrade == nullptr) throw std::runtime_error("GRTBOOK_UPGRADE is not set");
   test::PtyProgram program;
-  program.path = "/usr/bin/faketime";
-  program.arguments = {"-f", "+0 x20", upgrade};
-  program.arguments.insert(program.arguments.end(), arguments.begin(), arguments.end());
+  program.path = upgrade;
+  program.arguments = arguments;
   program.workingDirectory = dir.path().string();
   program.streams = streams;
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  environment.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") +
-                        "verify_asan_link_order=0");
+  for (std::string& entry : test::fastClockEnvironment(20)) environment.push_back(entry);
   program.environment = std::move(environment);
   return program;
 }

@@ -5,22 +5,9 @@
 #include <stdexcept>
 
 #include "cards/card_records.h"
+#include "support/fast_clock.h"
 
 namespace grt::test {
-
-namespace {
-
-// libfaketime lives in a directory named after the machine's architecture.
-std::string fakeTimeLibrary() {
-  std::error_code ignored;
-  for (const auto& entry : std::filesystem::directory_iterator("/usr/lib", ignored)) {
-    std::filesystem::path library = entry.path() / "faketime" / "libfaketime.so.1";
-    if (std::filesystem::exists(library, ignored)) return library.string();
-  }
-  throw std::runtime_error("libfaketime.so.1 not found (install the faketime package)");
-}
-
-}  // namespace
 
 void writeDoorDatabase(const TempDir& dir, const std::vector<CategoryFixture>& categories) {
   std::string config =
@@ -39,16 +26,7 @@ PtyProgram upgradeWithFastClock(const TempDir& dir, int speedUp) {
   upgrade.path = program;
   upgrade.arguments = {"door.cfg"};
   upgrade.workingDirectory = dir.path().string();
-  // The variables go straight to the program instead of through the faketime wrapper, which
-  // would stand between the test and the program's process and keep a signal from reaching it.
-  upgrade.environment = {
-      "LD_PRELOAD=" + fakeTimeLibrary(),
-      "FAKETIME=+0 x" + std::to_string(speedUp),
-  };
-  // A sanitizer build would refuse to start with a library preloaded before its runtime.
-  const char* asanOptions = std::getenv("ASAN_OPTIONS");
-  upgrade.environment.push_back("ASAN_OPTIONS=" + std::string(asanOptions ? asanOptions : "") +
-                                ":verify_asan_link_order=0");
+  upgrade.environment = fastClockEnvironment(speedUp);
   return upgrade;
 }
 

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <stdexcept>
 
 extern char** environ;
@@ -160,6 +161,10 @@ PtyRunner::~PtyRunner() {
     while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }
   }
+  // A program run with libfaketime and killed never removes the library's shared memory.
+  std::error_code ignored;
+  std::filesystem::remove("/dev/shm/faketime_shm_" + std::to_string(pid_), ignored);
+  std::filesystem::remove("/dev/shm/sem.faketime_sem_" + std::to_string(pid_), ignored);
   closeFd(input_);
   closeFd(output_);
   closeFd(error_);

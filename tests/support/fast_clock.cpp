@@ -1,0 +1,31 @@
+#include "support/fast_clock.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+namespace grt::test {
+
+namespace {
+
+// libfaketime lives in a directory named after the machine's architecture.
+std::string fakeTimeLibrary() {
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator("/usr/lib", ignored)) {
+    std::filesystem::path library = entry.path() / "faketime" / "libfaketime.so.1";
+    if (std::filesystem::exists(library, ignored)) return library.string();
+  }
+  throw std::runtime_error("libfaketime.so.1 not found (install the faketime package)");
+}
+
+}  // namespace
+
+std::vector<std::string> fastClockEnvironment(int speedUp) {
+  // A sanitizer build wants its runtime first among the preloaded libraries; let it run anyway.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  std::string asanOptions = (asan != nullptr && *asan != '\0') ? std::string(asan) + ":" : "";
+  return {"LD_PRELOAD=" + fakeTimeLibrary(), "FAKETIME=+0 x" + std::to_string(speedUp),
+          "ASAN_OPTIONS=" + asanOptions + "verify_asan_link_order=0"};
+}
+
+}  // namespace grt::test
