@@ -77,8 +77,8 @@ TEST(KillTest, EveryInstantOfARunLeavesEachCategoryOldOrWhollyConverted) {
 
   std::vector<std::pair<std::string, DirectoryState>> instants;
   PosixFileSystem posix;
-  test::ObservedFileSystem observed(posix, [&](const std::string& operation) {
-    instants.emplace_back("before " + operation, test::readDirectoryState(dir.path()));
+  test::ObservedFileSystem observed(posix, [&](const test::FileOperation& operation) {
+    instants.emplace_back("before " + operation.describe(), test::readDirectoryState(dir.path()));
   });
   ASSERT_EQ(runInProcess(dir, observed), RunEnd::kCompleted);
   instants.emplace_back("at the end", test::readDirectoryState(dir.path()));

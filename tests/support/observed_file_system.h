@@ -1,7 +1,8 @@
 #pragma once
 
-// Wraps the real file system and calls a function before every operation that touches a file, so
-// a test can look at the directory at each instant where a kill could stop the program.
+// Wraps the real file system and calls a function before every operation that touches a file:
+// to look at the directory at each instant where a kill could stop the program, or to log the
+// operations and make one of them fail.
 
 #include <functional>
 #include <memory>
@@ -11,10 +12,20 @@
 
 namespace grt::test {
 
+struct FileOperation {
+  std::string kind;     // open, create, examine, read, write, sync, close, exists, remove, ...
+  std::string name;     // the file it is done to
+  std::string newName;  // a rename's new name
+
+  // "write grtbook.tmp", "rename grtbook.tmp cat1.dat"
+  std::string describe() const;
+};
+
 class ObservedFileSystem : public FileSystem {
  public:
-  // beforeOperation gets a description such as "write grtbook.tmp".
-  using Observer = std::function<void(const std::string& operation)>;
+  // The observer may throw to make the operation fail; the operation is then not done, except
+  // that a file whose close fails is still closed, as close(2) on Linux releases it anyway.
+  using Observer = std::function<void(const FileOperation& operation)>;
   ObservedFileSystem(FileSystem& real, Observer beforeOperation)
       : real_(real), observe_(std::move(beforeOperation)) {}
 
@@ -27,7 +38,7 @@ class ObservedFileSystem : public FileSystem {
   void rename(const std::string& from, const std::string& to) override;
   void syncDirectory(const std::string& directory) override;
 
-  void observe(const std::string& operation) { observe_(operation); }
+  void observe(const FileOperation& operation) { observe_(operation); }
 
  private:
   FileSystem& real_;
