@@ -9,7 +9,7 @@
 #include <string>
 
 #include "bench_directory.h"
-#include "platform/posix_files.h"
+#include "platform/posix/posix_files.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "bench_support.h"
 #include "cards/card_records.h"
 #include "cards/category_conversion.h"
-#include "platform/posix_files.h"
-#include "platform/system_clock.h"
+#include "platform/posix/posix_files.h"
+#include "platform/posix/system_clock.h"
 #include "support/temp_dir.h"
 
 namespace grt::bench {

@@ -7,7 +7,7 @@
 #include "bench_support.h"
 #include "cards/card_records.h"
 #include "cards/category_scan.h"
-#include "platform/posix_files.h"
+#include "platform/posix/posix_files.h"
 #include "support/temp_dir.h"
 
 namespace grt::bench {

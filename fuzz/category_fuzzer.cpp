@@ -14,7 +14,7 @@
 #include "cards/category_scan.h"
 #include "fuzz_directory.h"
 #include "platform/os_error.h"
-#include "platform/posix_files.h"
+#include "platform/posix/posix_files.h"
 #include "support/card_invariant.h"
 #include "support/fake_clock.h"
 

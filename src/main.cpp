@@ -8,11 +8,11 @@
 #include <string>
 
 #include "platform/command_line.h"
-#include "platform/posix_files.h"
+#include "platform/posix/posix_files.h"
 #include "platform/signals.h"
-#include "platform/system_clock.h"
-#include "platform/terminal_console.h"
-#include "platform/terminal_keyboard.h"
+#include "platform/posix/system_clock.h"
+#include "platform/posix/terminal_console.h"
+#include "platform/posix/terminal_keyboard.h"
 #include "run/run_sequence.h"
 
 namespace {

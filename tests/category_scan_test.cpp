@@ -4,7 +4,7 @@
 
 #include "cards/card_records.h"
 #include "platform/os_error.h"
-#include "platform/posix_files.h"
+#include "platform/posix/posix_files.h"
 #include "support/card_fixtures.h"
 #include "support/temp_dir.h"
 

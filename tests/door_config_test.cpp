@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/os_error.h"
-#include "platform/posix_files.h"
+#include "platform/posix/posix_files.h"
 #include "support/temp_dir.h"
 
 namespace grt {

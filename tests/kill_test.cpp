@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "platform/posix_files.h"
+#include "platform/posix/posix_files.h"
 #include "run/run_sequence.h"
 #include "screen/screen_texts.h"
 #include "support/card_invariant.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cards/card_records.h"
-#include "platform/posix_files.h"
+#include "platform/posix/posix_files.h"
 #include "support/card_fixtures.h"
 #include "support/fake_clock.h"
 #include "support/faulty_file_system.h"

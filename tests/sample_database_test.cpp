@@ -8,7 +8,7 @@
 #include <span>
 
 #include "cards/card_records.h"
-#include "platform/posix_files.h"
+#include "platform/posix/posix_files.h"
 #include "run/door_config.h"
 #include "support/temp_dir.h"
 

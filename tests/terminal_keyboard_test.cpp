@@ -1,4 +1,4 @@
-#include "platform/terminal_keyboard.h"
+#include "platform/posix/terminal_keyboard.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>

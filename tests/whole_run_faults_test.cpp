@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "cards/card_records.h"
-#include "platform/posix_files.h"
+#include "platform/posix/posix_files.h"
 #include "run/run_sequence.h"
 #include "support/card_fixtures.h"
 #include "support/card_invariant.h"

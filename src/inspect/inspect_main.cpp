@@ -6,8 +6,8 @@
 #include <string>
 
 #include "inspect/card_inspection.h"
-#include "platform/posix_files.h"
-#include "platform/terminal_console.h"
+#include "platform/posix/posix_files.h"
+#include "platform/posix/terminal_console.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {

@@ -20,7 +20,7 @@
 
 #include "platform/os_error.h"
 #include "platform/signals.h"
-#include "platform/terminal_keyboard.h"
+#include "platform/posix/terminal_keyboard.h"
 
 namespace {
 
