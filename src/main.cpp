@@ -9,10 +9,10 @@
 
 #include "platform/command_line.h"
 #include "platform/posix/posix_files.h"
-#include "platform/signals.h"
 #include "platform/posix/system_clock.h"
 #include "platform/posix/terminal_console.h"
 #include "platform/posix/terminal_keyboard.h"
+#include "platform/signals.h"
 #include "run/run_sequence.h"
 
 namespace {

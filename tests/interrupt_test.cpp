@@ -6,8 +6,8 @@
 #include <termios.h>
 
 #include "platform/os_error.h"
-#include "platform/signals.h"
 #include "platform/posix/system_clock.h"
+#include "platform/signals.h"
 #include "screen/screen_texts.h"
 #include "support/card_invariant.h"
 #include "support/door_database.h"

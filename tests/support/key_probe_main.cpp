@@ -19,8 +19,8 @@
 #include <string>
 
 #include "platform/os_error.h"
-#include "platform/signals.h"
 #include "platform/posix/terminal_keyboard.h"
+#include "platform/signals.h"
 
 namespace {
 
