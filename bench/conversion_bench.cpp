@@ -30,9 +30,10 @@ void BM_Convert(benchmark::State& state) {
   for (auto _ : state) {
     // The conversion replaces its input, so each round starts from a fresh old file.
     writeHalfActiveCategory(categoryFileName(1), kRecords);
+    CategoryStatus scanned = examineCategory(files, 1);
     std::int64_t before = clock.seconds();
     auto start = std::chrono::steady_clock::now();
-    convertCategory(files, clock, 1, activeCardsIn(kRecords));
+    convertCategory(files, clock, scanned);
     state.SetIterationTime(secondsSince(start));
     if (clock.seconds() - before != activeCardsIn(kRecords)) {
       state.SkipWithError("the conversion stamped the wrong number of cards");

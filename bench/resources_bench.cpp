@@ -26,9 +26,10 @@ void BM_RealClockProcessorTime(benchmark::State& state) {
   SystemClock clock;
   for (auto _ : state) {
     writeHalfActiveCategory(categoryFileName(1), kRealClockRecords);
+    CategoryStatus scanned = examineCategory(files, 1);
     double processorBefore = processorSeconds();
     auto start = std::chrono::steady_clock::now();
-    convertCategory(files, clock, 1, activeCardsIn(kRealClockRecords));
+    convertCategory(files, clock, scanned);
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     double processor = processorSeconds() - processorBefore;
     state.SetIterationTime(wall);
@@ -48,7 +49,7 @@ long peakOfConverting(int k, std::int32_t records) {
   return childPeakKib([k, records] {
     PosixFileSystem files;
     CountingClock clock;
-    convertCategory(files, clock, k, activeCardsIn(records));
+    convertCategory(files, clock, examineCategory(files, k));
   });
 }
 

@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     grt::ScanResult scan = grt::scanCategories(files, 1);
     const grt::CategoryStatus& category = scan.categories.at(0);
     if (category.layout == grt::CategoryLayout::kOld) {
-      grt::convertCategory(files, clock, 1, category.activeCount);
+      grt::convertCategory(files, clock, category);
       checkConversion(old, category.activeCount);
     }
     require(!files.exists(grt::kTempFileName));

@@ -19,12 +19,23 @@ void closeQuietly(std::unique_ptr<RecordFile>& file) {
   file.reset();
 }
 
-void removeQuietly(FileSystem& files, const std::string& name) {
+// Removes the temporary file only while it is still the one this conversion created: a file that
+// took its name since belongs to someone else.
+void removeIfOurs(FileSystem& files, const std::string& name, const FileIdentity& written) {
   try {
-    if (files.exists(name)) files.remove(name);
+    if (files.exists(name) && files.examine(name).identity == written) files.remove(name);
   } catch (const OsError&) {
     // The run reports the first failure; a leftover temporary file is removed by the next run.
   }
+}
+
+constexpr const char* kStopTheDoor =
+    "stop the door on every node and run grtbook-upgrade again";
+
+DataError changedWhileConverting(const CategoryStatus& category) {
+  return DataError(category.fileName,
+                   "changed while it was being converted and is left as it is now; " +
+                       std::string(kStopTheDoor));
 }
 
 // Writes the header and the first activeCount active cards of the old file, in their order.
@@ -67,18 +78,38 @@ double makeDateCode(const std::string& dateText, const std::string& timeText) {
   return static_cast<double>(value);
 }
 
-void convertCategory(FileSystem& files, Clock& clock, int k, std::int32_t activeCount) {
-  const std::string fileName = categoryFileName(k);
+std::string tempFilePath(const std::string& directory) {
+  return directory == "." ? kTempFileName : directory + "/" + kTempFileName;
+}
+
+void convertCategory(FileSystem& files, Clock& clock, const CategoryStatus& scanned) {
+  // The door may have taken or dropped a card since the scan: what counts is what the file holds
+  // now, checked as the scan checked it.
+  const CategoryStatus category = examineCategory(files, scanned.number);
+  if (category.path != scanned.path) {
+    throw DataError(scanned.fileName, "now leads to '" + category.path + "' instead of '" +
+                                          scanned.path + "'; " + kStopTheDoor);
+  }
+  if (category.layout == CategoryLayout::kConverted) return;
+
+  const std::string tempPath = tempFilePath(category.directory);
   std::unique_ptr<RecordFile> input;
   std::unique_ptr<RecordFile> output;
+  bool ownsTemp = false;  // the temporary file at tempPath is the one this conversion created
+  FileIdentity written;
   try {
-    // A temporary file left by an interrupted run is never reused: its old tail would survive
-    // behind the new records.
-    if (files.exists(kTempFileName)) files.remove(kTempFileName);
-    input = files.openRecordFile(fileName, kOldRecordLength);
-    output = files.createRecordFile(kTempFileName, kNewRecordLength, input->info().permissions);
+    // A temporary file found here is left by a run that was stopped: every run holds the
+    // directory's lock, so no other run is writing it. It is never reused: its old tail would
+    // survive behind the new records.
+    if (files.exists(tempPath)) files.remove(tempPath);
+    input = files.openRecordFile(category.path, kOldRecordLength);
+    const FileInfo read = input->info();
+    if (!sameContentsAsBefore(category.info, read)) throw changedWhileConverting(category);
+    output = files.createRecordFile(tempPath, kNewRecordLength, read.permissions, read.owner);
+    written = output->info().identity;
+    ownsTemp = true;
 
-    copyActiveCards(*input, *output, clock, activeCount);
+    copyActiveCards(*input, *output, clock, category.activeCount);
 
     output->sync();
     input->close();
@@ -86,18 +117,29 @@ void convertCategory(FileSystem& files, Clock& clock, int k, std::int32_t active
     output->close();
     output.reset();
 
+    // The last look before the rename, as close to it as it can be. What the door writes in the
+    // moment between the two is the one change that cannot be seen.
+    if (!sameContentsAsBefore(read, files.examine(category.path))) {
+      throw changedWhileConverting(category);
+    }
+    if (files.examine(tempPath).identity != written) {
+      ownsTemp = false;  // not this run's file: it stays as its writer left it
+      throw DataError(tempPath, "was replaced by another program while '" + category.fileName +
+                                    "' was being converted; is another grtbook-upgrade running? '" +
+                                    category.fileName + "' is as it was");
+    }
     // rename replaces the old file in one step.
-    files.rename(kTempFileName, fileName);
+    files.rename(tempPath, category.path);
   } catch (...) {
     closeQuietly(input);
     closeQuietly(output);
-    removeQuietly(files, kTempFileName);
+    if (ownsTemp) removeIfOurs(files, tempPath, written);
     throw;
   }
   // Syncing the directory makes the rename durable. Its failure cannot undo the rename, and the
   // caller must not report the category as untouched.
   try {
-    files.syncDirectory(".");
+    files.syncDirectory(category.directory);
   } catch (const OsError& error) {
     throw ReplacedButNotSynced(error);
   }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "cards/category_scan.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/os_error.h"
@@ -28,10 +29,17 @@ class ReplacedButNotSynced : public OsError {
   explicit ReplacedButNotSynced(const OsError& error) : OsError(error) {}
 };
 
-// Converts category k, whose header counted activeCount cards when it was scanned. The new file
-// is built under kTempFileName and renamed over the category file, so the category's name always
-// holds either the whole old file or the whole new one. On failure the category file is
-// untouched and the temporary file is gone, except for ReplacedButNotSynced.
-void convertCategory(FileSystem& files, Clock& clock, int k, std::int32_t activeCount);
+// The path of the temporary file beside a category file in `directory`.
+std::string tempFilePath(const std::string& directory);
+
+// Converts the category the scan found. The file is examined again first, with the scan's checks,
+// so that a card the door took after the scan is carried over too; a file that no longer passes
+// them stops the conversion with the scan's message. The new file is built under kTempFileName in
+// the file's own directory and renamed over the file, so the category's name always holds either
+// the whole old file or the whole new one. Just before the rename the category file must still
+// be the file that was read, unchanged, and the temporary file still the one this conversion
+// wrote; if not, DataError. On failure the category file is untouched and this conversion's
+// temporary file is gone, except for ReplacedButNotSynced.
+void convertCategory(FileSystem& files, Clock& clock, const CategoryStatus& scanned);
 
 }  // namespace grt

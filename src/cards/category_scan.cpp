@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "cards/card_records.h"
+#include "cards/category_conversion.h"
 #include "platform/os_error.h"
 
 namespace grt {
@@ -13,6 +14,18 @@ std::string joinLines(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
   return text;
+}
+
+// The directory part of a path; "." for a bare name.
+std::string directoryOf(const std::string& path) {
+  std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string quotedDirectory(const std::string& directory) {
+  return directory == "." ? "the current directory" : "'" + directory + "'";
 }
 
 std::string plural(std::int64_t n, const std::string& word) {
@@ -93,27 +106,65 @@ std::int16_t readActiveCount(FileSystem& files, int k) {
 
 CategoryStatus examineCategoryFile(FileSystem& files, const std::string& fileName) {
   auto file = files.openRecordFile(fileName, kOldRecordLength);
-  std::int64_t size = file->info().size;
-  std::optional<std::int32_t> converted = convertedCount(files, fileName, size);
-  OldLayoutCheck old = checkOldLayout(*file, size);
+  FileInfo info = file->info();
+  std::optional<std::int32_t> converted = convertedCount(files, fileName, info.size);
+  OldLayoutCheck old = checkOldLayout(*file, info.size);
   file->close();
 
   if (converted && !old.problem) {
     // Possible only for a few lengths: both readings are whole, so neither can be trusted.
     throw DataError(fileName, "reads as both an old and a converted card file; it is left alone");
   }
-  if (converted) return {fileName, CategoryLayout::kConverted, *converted};
+  CategoryStatus status;
+  status.fileName = fileName;
+  status.path = fileName;
+  status.info = info;
+  if (converted) {
+    status.layout = CategoryLayout::kConverted;
+    status.activeCount = *converted;
+    return status;
+  }
   if (old.problem) throw DataError(fileName, *old.problem);
-  return {fileName, CategoryLayout::kOld, old.activeCount};
+  status.layout = CategoryLayout::kOld;
+  status.activeCount = old.activeCount;
+  return status;
+}
+
+CategoryStatus examineCategory(FileSystem& files, int k) {
+  const std::string fileName = categoryFileName(k);
+  // A category file linked in from a shared directory stays a link: the file it leads to is
+  // converted where it lies, so every node that links to it sees the conversion.
+  std::string path = fileName;
+  if (files.exists(fileName) && files.examine(fileName).kind == FileInfo::Kind::kLink) {
+    path = files.resolveLink(fileName);
+  }
+  CategoryStatus status = examineCategoryFile(files, path);
+  status.number = k;
+  status.fileName = fileName;
+  status.directory = directoryOf(path);
+  if (status.layout == CategoryLayout::kConverted) return status;
+
+  if (!files.canCreateFilesIn(status.directory)) {
+    throw DataError(fileName, "cannot be converted: this user cannot create files in " +
+                                  quotedDirectory(status.directory) + " (for '" + kTempFileName +
+                                  "')");
+  }
+  if (!files.canGiveOwner(status.info.owner)) {
+    const std::string owner = files.ownerName(status.info.owner);
+    throw DataError(fileName, "belongs to " + owner +
+                                  ", and this user cannot give the converted file that owner and "
+                                  "group; run grtbook-upgrade as " +
+                                  owner.substr(0, owner.find(':')) + " or as root");
+  }
+  return status;
 }
 
 ScanResult scanCategories(FileSystem& files, int n) {
   ScanResult result;
   std::vector<std::string> problems;
   for (int k = 1; k <= n; ++k) {
-    std::string fileName = categoryFileName(k);
     try {
-      CategoryStatus status = examineCategoryFile(files, fileName);
+      CategoryStatus status = examineCategory(files, k);
       if (status.layout == CategoryLayout::kOld) result.totalActive += status.activeCount;
       result.categories.push_back(status);
     } catch (const DataError& error) {

@@ -17,10 +17,17 @@ enum class CategoryLayout {
   kConverted,  // exactly what this program writes: left as it is
 };
 
+// One category as the scan found it: everything its conversion needs to find the file again and
+// to tell whether it is still the file that was checked.
 struct CategoryStatus {
-  std::string fileName;
+  int number = 0;        // k: the file is catK.dat
+  std::string fileName;  // catK.dat, as messages name it
+  // The file to replace: the file a symbolic link leads to, or fileName itself.
+  std::string path;
+  std::string directory;  // path's directory, where the temporary file is written
   CategoryLayout layout = CategoryLayout::kOld;
   std::int32_t activeCount = 0;  // the header's count
+  FileInfo info;                 // the file at path when it was checked
 };
 
 struct ScanResult {
@@ -41,9 +48,16 @@ class ScanError : public std::runtime_error {
 // The status of record 1 of category k's file, read in the old layout.
 std::int16_t readActiveCount(FileSystem& files, int k);
 
-// Recognises the layout of one category file and checks that it can be converted. Throws
-// DataError naming the file and what is wrong, or OsError.
+// Recognises the layout of one file and checks that it can be converted. Throws DataError naming
+// the file and what is wrong, or OsError. Only the contents are looked at: number, path and
+// directory are left for the caller.
 CategoryStatus examineCategoryFile(FileSystem& files, const std::string& fileName);
+
+// Everything the conversion of category k relies on: the file (or the file its link leads to)
+// is a card file that can be converted, and, while it still has the old layout, this process can
+// create the temporary file beside it and give the new file the old one's owner. Throws
+// DataError or OsError naming the file and what is wrong.
+CategoryStatus examineCategory(FileSystem& files, int k);
 
 // Examines categories 1 to n; throws ScanError listing every problem when there is any.
 ScanResult scanCategories(FileSystem& files, int n);

@@ -7,11 +7,36 @@
 
 namespace grt {
 
-// What the program needs to know of an open file.
+// Which file a name stands for: two names with the same identity are the same file.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t file = 0;  // the file's number on its device
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// The user and the group a file belongs to, by number.
+struct FileOwner {
+  std::uint32_t user = 0;
+  std::uint32_t group = 0;
+  bool operator==(const FileOwner&) const = default;
+};
+
+// What the program needs to know of a file.
 struct FileInfo {
+  enum class Kind { kRegular, kDirectory, kLink, kOther };
+  Kind kind = Kind::kRegular;
   std::int64_t size = 0;
   std::uint32_t permissions = 0;  // the permission bits, as chmod takes them
+  FileOwner owner;
+  FileIdentity identity;
+  std::int64_t modifiedNanoseconds = 0;  // the last change of the contents
 };
+
+// True when the file is still as it was examined: the same file, size and last change.
+inline bool sameContentsAsBefore(const FileInfo& before, const FileInfo& now) {
+  return before.identity == now.identity && before.size == now.size &&
+         before.modifiedNanoseconds == now.modifiedNanoseconds;
+}
 
 // A file of fixed-length records, numbered from 1: record n lies at byte (n - 1) * recordLength.
 // Every transfer moves exactly one whole record.
@@ -42,25 +67,46 @@ class TextFile {
   virtual void close() = 0;
 };
 
+// Held for as long as it lives; dropping it lets the next holder in.
+class DirectoryLock {
+ public:
+  virtual ~DirectoryLock() = default;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
   // Opens an existing regular file for reading; never creates one.
   virtual std::unique_ptr<RecordFile> openRecordFile(const std::string& name, int recordLength) = 0;
-  // Creates a new file for writing with the given permission bits. Fails if the name exists in
-  // any form, a symbolic link included, so nothing is ever written through a link or behind
-  // an old file's tail.
+  // Creates a new file for writing with the given permission bits and owner. Fails if the name
+  // exists in any form, a symbolic link included, so nothing is ever written through a link or
+  // behind an old file's tail.
   virtual std::unique_ptr<RecordFile> createRecordFile(const std::string& name, int recordLength,
-                                                       std::uint32_t permissions) = 0;
+                                                       std::uint32_t permissions,
+                                                       FileOwner owner) = 0;
   // Opens an existing regular file for reading as text.
   virtual std::unique_ptr<TextFile> openTextFile(const std::string& name) = 0;
   virtual bool exists(const std::string& name) = 0;  // true for a dangling link too
+  // The name itself, a symbolic link as a link: nothing is opened.
+  virtual FileInfo examine(const std::string& name) = 0;
+  // The file a chain of symbolic links ends at, as a path that is no link; fails for a link
+  // that leads nowhere.
+  virtual std::string resolveLink(const std::string& name) = 0;
   virtual void remove(const std::string& name) = 0;
   // Replaces `to` atomically when it exists.
   virtual void rename(const std::string& from, const std::string& to) = 0;
   // Makes the directory's entries (a rename) durable.
   virtual void syncDirectory(const std::string& directory) = 0;
+  // An exclusive lock on the directory, shared by every process that asks for it; nullptr when
+  // another holds it. Where the file system has no locks, a lock that holds nothing.
+  virtual std::unique_ptr<DirectoryLock> lockDirectory(const std::string& directory) = 0;
+  // Whether this process may create (and so rename) files in the directory.
+  virtual bool canCreateFilesIn(const std::string& directory) = 0;
+  // Whether this process may give a file it creates that owner.
+  virtual bool canGiveOwner(FileOwner owner) = 0;
+  // The owner as the operator knows it: "nobody:nogroup".
+  virtual std::string ownerName(FileOwner owner) = 0;
 };
 
 }  // namespace grt

@@ -29,34 +29,61 @@ std::string lineCount(int lines) {
   return std::to_string(lines) + (lines == 1 ? " line" : " lines");
 }
 
+// DOS editors end a text file with a Ctrl-Z byte: the file ends there, and whatever follows it
+// (often nothing more than that byte) is no line of the configuration.
+constexpr char kDosEndOfFile = '\x1A';
+
+class ConfigLines {
+ public:
+  explicit ConfigLines(std::unique_ptr<TextFile> file) : file_(std::move(file)) {}
+
+  bool atEnd() { return ended_ || file_->atEnd(); }
+
+  std::string readLine() {
+    std::string line = file_->readLine();
+    std::size_t end = line.find(kDosEndOfFile);
+    if (end != std::string::npos) {
+      line.erase(end);
+      ended_ = true;
+    }
+    return line;
+  }
+
+  void close() { file_->close(); }
+
+ private:
+  // Dropping it on any way out closes the file.
+  std::unique_ptr<TextFile> file_;
+  bool ended_ = false;
+};
+
 }  // namespace
 
 DoorConfig loadDoorConfig(FileSystem& files, const std::string& path) {
-  // Dropping the file on any way out closes it.
-  std::unique_ptr<TextFile> file = files.openTextFile(path);
+  ConfigLines file(files.openTextFile(path));
 
   DoorConfig config;
   for (int line = 1; line <= kFixedLines; ++line) {
     // A file this short is not a door configuration at all (often the wrong file was named);
     // saying so is clearer than failing on a missing line somewhere inside the reader.
-    if (file->atEnd()) {
+    if (file.atEnd()) {
       throw DataError(path, "has " + lineCount(line - 1) + "; a door configuration has at least " +
                                 std::to_string(kFixedLines));
     }
-    std::string text = file->readLine();
+    std::string text = file.readLine();
     if (line == kFooterLeftLine) config.footerLeft = withoutTrailingBlanks(std::move(text));
     if (line == kFooterRightLine) config.footerRight = withoutTrailingBlanks(std::move(text));
   }
 
   // The list ends at the end of the file, at a line of blanks only, or with the thirtieth name;
   // nothing behind that is read.
-  while (config.categories.size() < static_cast<std::size_t>(kMaxCategories) && !file->atEnd()) {
-    std::string name = withoutLeadingBlanks(file->readLine());
+  while (config.categories.size() < static_cast<std::size_t>(kMaxCategories) && !file.atEnd()) {
+    std::string name = withoutLeadingBlanks(file.readLine());
     if (name.empty()) break;
     config.categories.push_back(withoutTrailingBlanks(std::move(name)));
   }
 
-  file->close();
+  file.close();
   return config;
 }
 

@@ -1,5 +1,8 @@
 #include "run/run_sequence.h"
 
+#include <algorithm>
+#include <memory>
+
 #include "cards/category_conversion.h"
 #include "cards/category_scan.h"
 #include "platform/signals.h"
@@ -50,8 +53,7 @@ void convertAll(Platform& platform, const DoorConfig& config, const ScanResult& 
         continue;
       }
       showConvertingLine(platform.console, config.categories[i]);
-      convertCategory(platform.files, platform.clock, static_cast<int>(i) + 1,
-                      category.activeCount);
+      convertCategory(platform.files, platform.clock, category);
     } catch (const Interrupted& interrupted) {
       throw PassStopped(stoppedMessage(interrupted.what(), scan, i), interrupted.signalNumber());
     } catch (const ReplacedButNotSynced& error) {
@@ -60,6 +62,48 @@ void convertAll(Platform& platform, const DoorConfig& config, const ScanResult& 
     } catch (const std::exception& error) {
       throw PassStopped(stoppedMessage(error.what(), scan, i), 0);
     }
+  }
+}
+
+// The no-cards end is for a database with nothing to do. Old files that count no card are still
+// converted when others already are (a pass stopped earlier), so that a run finished later leaves
+// the same files as one that was never stopped.
+bool nothingToConvert(const ScanResult& scan) {
+  if (scan.totalActive != 0) return false;
+  bool anyOld = false;
+  bool anyConverted = false;
+  for (const CategoryStatus& category : scan.categories) {
+    (category.layout == CategoryLayout::kOld ? anyOld : anyConverted) = true;
+  }
+  return !(anyOld && anyConverted);
+}
+
+const char* const kAnotherRun = "another run is converting the card files in ";
+
+// Only one run at a time may work on a directory's card files: a second one would take the first
+// one's temporary file for a leftover. The lock is held until the run ends, however it ends.
+std::unique_ptr<DirectoryLock> lockOrRefuse(FileSystem& files, const std::string& directory) {
+  std::unique_ptr<DirectoryLock> lock = files.lockDirectory(directory);
+  if (!lock) {
+    throw std::runtime_error(kAnotherRun +
+                             (directory == "." ? std::string("this directory")
+                                               : "'" + directory + "'") +
+                             "; nothing was changed");
+  }
+  return lock;
+}
+
+// The directories that linked category files lie in are locked too, each once: another node's
+// run may reach the same files through links of its own.
+void lockLinkedDirectories(FileSystem& files, const ScanResult& scan,
+                           std::vector<std::unique_ptr<DirectoryLock>>& locks) {
+  std::vector<FileIdentity> locked{files.examine(".").identity};
+  for (const CategoryStatus& category : scan.categories) {
+    if (category.layout != CategoryLayout::kOld || category.directory == ".") continue;
+    FileIdentity identity = files.examine(category.directory).identity;
+    if (std::find(locked.begin(), locked.end(), identity) != locked.end()) continue;
+    locks.push_back(lockOrRefuse(files, category.directory));
+    locked.push_back(identity);
   }
 }
 
@@ -86,10 +130,13 @@ RunEnd runConversion(Platform& platform) {
 
   // Everything is read and checked before the screen changes or a question is asked.
   DoorConfig config = loadDoorConfig(platform.files, platform.commandTail);
+  std::vector<std::unique_ptr<DirectoryLock>> locks;
+  locks.push_back(lockOrRefuse(platform.files, "."));
   ScanResult scan = scanCategories(platform.files, static_cast<int>(config.categories.size()));
+  lockLinkedDirectories(platform.files, scan, locks);
 
   showTitleBox(platform.console, config.footerLeft, config.footerRight);
-  if (scan.totalActive == 0) {
+  if (nothingToConvert(scan)) {
     showNoCardsMessage(platform.console);
     platform.clock.sleepSeconds(5);
     return RunEnd::kNoCards;

@@ -15,6 +15,7 @@ int errorFor(const std::string& operation) {
   static const std::map<std::string, int> errors{
       {"open", EACCES}, {"create", EACCES}, {"read", EIO},     {"write", ENOSPC}, {"sync", EIO},
       {"close", EIO},   {"remove", EACCES}, {"rename", EXDEV}, {"syncdir", EIO},  {"examine", EIO},
+      {"resolve", EIO}, {"lock", EIO},
   };
   auto found = errors.find(operation);
   return found == errors.end() ? EIO : found->second;
@@ -23,7 +24,7 @@ int errorFor(const std::string& operation) {
 }  // namespace
 
 void FaultyFileSystem::step(const FileOperation& operation) {
-  if (operation.kind == "exists") return;
+  if (operation.kind == "exists" || operation.kind == "access") return;
   ++count_;
   log_.push_back(operation.describe());
   if (count_ == failAt_) {

@@ -24,7 +24,7 @@ class FaultyFileSystem : public ObservedFileSystem {
 
  private:
   // Counts one operation; throws the error a real failure of it would give. Looking for a file
-  // cannot fail, so it is not counted.
+  // and asking whether a directory takes new files cannot fail, so they are not counted.
   void step(const FileOperation& operation);
 
   int failAt_ = 0;

@@ -77,10 +77,11 @@ std::unique_ptr<RecordFile> ObservedFileSystem::openRecordFile(const std::string
 
 std::unique_ptr<RecordFile> ObservedFileSystem::createRecordFile(const std::string& name,
                                                                  int recordLength,
-                                                                 std::uint32_t permissions) {
+                                                                 std::uint32_t permissions,
+                                                                 FileOwner owner) {
   observe({"create", name, ""});
   return std::make_unique<ObservedRecordFile>(
-      *this, real_.createRecordFile(name, recordLength, permissions));
+      *this, real_.createRecordFile(name, recordLength, permissions, owner));
 }
 
 std::unique_ptr<TextFile> ObservedFileSystem::openTextFile(const std::string& name) {
@@ -91,6 +92,16 @@ std::unique_ptr<TextFile> ObservedFileSystem::openTextFile(const std::string& na
 bool ObservedFileSystem::exists(const std::string& name) {
   observe({"exists", name, ""});
   return real_.exists(name);
+}
+
+FileInfo ObservedFileSystem::examine(const std::string& name) {
+  observe({"examine", name, ""});
+  return real_.examine(name);
+}
+
+std::string ObservedFileSystem::resolveLink(const std::string& name) {
+  observe({"resolve", name, ""});
+  return real_.resolveLink(name);
 }
 
 void ObservedFileSystem::remove(const std::string& name) {
@@ -106,6 +117,16 @@ void ObservedFileSystem::rename(const std::string& from, const std::string& to) 
 void ObservedFileSystem::syncDirectory(const std::string& directory) {
   observe({"syncdir", directory, ""});
   real_.syncDirectory(directory);
+}
+
+std::unique_ptr<DirectoryLock> ObservedFileSystem::lockDirectory(const std::string& directory) {
+  observe({"lock", directory, ""});
+  return real_.lockDirectory(directory);
+}
+
+bool ObservedFileSystem::canCreateFilesIn(const std::string& directory) {
+  observe({"access", directory, ""});
+  return real_.canCreateFilesIn(directory);
 }
 
 }  // namespace grt::test

@@ -13,7 +13,7 @@
 namespace grt::test {
 
 struct FileOperation {
-  std::string kind;     // open, create, examine, read, write, sync, close, exists, remove, ...
+  std::string kind;     // open, create, examine, read, write, sync, close, exists, remove, lock, ...
   std::string name;     // the file it is done to
   std::string newName;  // a rename's new name
 
@@ -31,12 +31,19 @@ class ObservedFileSystem : public FileSystem {
 
   std::unique_ptr<RecordFile> openRecordFile(const std::string& name, int recordLength) override;
   std::unique_ptr<RecordFile> createRecordFile(const std::string& name, int recordLength,
-                                               std::uint32_t permissions) override;
+                                               std::uint32_t permissions, FileOwner owner) override;
   std::unique_ptr<TextFile> openTextFile(const std::string& name) override;
   bool exists(const std::string& name) override;
   void remove(const std::string& name) override;
   void rename(const std::string& from, const std::string& to) override;
+  FileInfo examine(const std::string& name) override;
+  std::string resolveLink(const std::string& name) override;
   void syncDirectory(const std::string& directory) override;
+  std::unique_ptr<DirectoryLock> lockDirectory(const std::string& directory) override;
+  bool canCreateFilesIn(const std::string& directory) override;
+  // Neither touches a file, so neither is observed.
+  bool canGiveOwner(FileOwner owner) override { return real_.canGiveOwner(owner); }
+  std::string ownerName(FileOwner owner) override { return real_.ownerName(owner); }
 
   void observe(const FileOperation& operation) { observe_(operation); }
 

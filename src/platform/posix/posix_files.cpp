@@ -2,6 +2,11 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <limits.h>
+#include <pwd.h>
+#include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +20,26 @@
 namespace grt {
 
 namespace {
+
+FileInfo infoOf(const struct stat& st) {
+  FileInfo info;
+  if (S_ISREG(st.st_mode)) {
+    info.kind = FileInfo::Kind::kRegular;
+  } else if (S_ISDIR(st.st_mode)) {
+    info.kind = FileInfo::Kind::kDirectory;
+  } else if (S_ISLNK(st.st_mode)) {
+    info.kind = FileInfo::Kind::kLink;
+  } else {
+    info.kind = FileInfo::Kind::kOther;
+  }
+  info.size = static_cast<std::int64_t>(st.st_size);
+  info.permissions = static_cast<std::uint32_t>(st.st_mode & 07777);
+  info.owner = {static_cast<std::uint32_t>(st.st_uid), static_cast<std::uint32_t>(st.st_gid)};
+  info.identity = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  info.modifiedNanoseconds =
+      static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+  return info;
+}
 
 // An open file descriptor that is closed when dropped, unless close() already did.
 class Descriptor {
@@ -91,8 +116,7 @@ class PosixRecordFile : public RecordFile {
 
   FileInfo info() override {
     flushWrites();
-    struct stat st = file_.status();
-    return {static_cast<std::int64_t>(st.st_size), static_cast<std::uint32_t>(st.st_mode & 07777)};
+    return infoOf(file_.status());
   }
 
   void read(std::int32_t n, std::span<std::uint8_t> record) override {
@@ -251,10 +275,18 @@ std::unique_ptr<RecordFile> PosixFileSystem::openRecordFile(const std::string& n
 
 std::unique_ptr<RecordFile> PosixFileSystem::createRecordFile(const std::string& name,
                                                               int recordLength,
-                                                              std::uint32_t permissions) {
+                                                              std::uint32_t permissions,
+                                                              FileOwner owner) {
   int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) throw OsError("create", name, errno);
   auto file = std::make_unique<PosixRecordFile>(fd, name, recordLength);
+  // Run by root (through sudo, say), the new file would belong to root and the door, running as
+  // its own user, could no longer read its cards. The owner goes first: chown clears the set-id
+  // bits that the permissions below may set again.
+  if (file->info().owner != owner &&
+      ::fchown(fd, static_cast<uid_t>(owner.user), static_cast<gid_t>(owner.group)) != 0) {
+    throw OsError("set the owner of", name, errno, "to " + ownerName(owner));
+  }
   // The umask must not narrow the category file's permissions, so they are set explicitly.
   if (::fchmod(fd, static_cast<mode_t>(permissions & 07777)) != 0) {
     throw OsError("set the permissions of", name, errno);
@@ -281,12 +313,87 @@ void PosixFileSystem::rename(const std::string& from, const std::string& to) {
   }
 }
 
+FileInfo PosixFileSystem::examine(const std::string& name) {
+  struct stat st {};
+  if (::lstat(name.c_str(), &st) != 0) throw OsError("examine", name, errno);
+  return infoOf(st);
+}
+
+std::string PosixFileSystem::resolveLink(const std::string& name) {
+  char resolved[PATH_MAX];
+  if (::realpath(name.c_str(), resolved) == nullptr) {
+    throw OsError("follow the symbolic link", name, errno);
+  }
+  return resolved;
+}
+
 void PosixFileSystem::syncDirectory(const std::string& directory) {
   int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) throw OsError("open the directory", directory, errno);
   Descriptor dir(fd, directory);
   if (::fsync(fd) != 0) throw OsError("sync the directory", directory, errno);
   dir.close();
+}
+
+namespace {
+
+// flock on the directory itself: every process that opens the directory shares it, nothing is
+// added to the directory, and the lock goes away with the process however it ends.
+class PosixDirectoryLock : public DirectoryLock {
+ public:
+  explicit PosixDirectoryLock(int fd) : fd_(fd) {}
+  PosixDirectoryLock(const PosixDirectoryLock&) = delete;
+  PosixDirectoryLock& operator=(const PosixDirectoryLock&) = delete;
+  ~PosixDirectoryLock() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+std::unique_ptr<DirectoryLock> PosixFileSystem::lockDirectory(const std::string& directory) {
+  int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) throw OsError("open the directory", directory, errno);
+  Descriptor dir(fd, directory);
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == EWOULDBLOCK) return nullptr;
+    // A file system without locks (some network file systems): the checks before each rename
+    // still keep a second run from replacing a file with the wrong cards.
+    if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL) {
+      return std::make_unique<PosixDirectoryLock>(-1);
+    }
+    throw OsError("lock the directory", directory, errno);
+  }
+  return std::make_unique<PosixDirectoryLock>(dir.release());
+}
+
+bool PosixFileSystem::canCreateFilesIn(const std::string& directory) {
+  // The effective ids decide, as they do for the create and the rename themselves.
+  return ::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+bool PosixFileSystem::canGiveOwner(FileOwner owner) {
+  uid_t user = ::geteuid();
+  if (user == 0) return true;
+  if (owner.user != user) return false;
+  if (owner.group == ::getegid()) return true;
+  int count = ::getgroups(0, nullptr);
+  if (count <= 0) return false;
+  std::vector<gid_t> groups(static_cast<std::size_t>(count));
+  count = ::getgroups(count, groups.data());
+  return std::find(groups.begin(), groups.begin() + std::max(count, 0),
+                   static_cast<gid_t>(owner.group)) != groups.begin() + std::max(count, 0);
+}
+
+std::string PosixFileSystem::ownerName(FileOwner owner) {
+  const struct passwd* user = ::getpwuid(static_cast<uid_t>(owner.user));
+  std::string text = user != nullptr ? user->pw_name : std::to_string(owner.user);
+  const struct group* group = ::getgrgid(static_cast<gid_t>(owner.group));
+  return text + ":" + (group != nullptr ? group->gr_name : std::to_string(owner.group));
 }
 
 }  // namespace grt

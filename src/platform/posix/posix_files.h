@@ -15,12 +15,18 @@ class PosixFileSystem : public FileSystem {
  public:
   std::unique_ptr<RecordFile> openRecordFile(const std::string& name, int recordLength) override;
   std::unique_ptr<RecordFile> createRecordFile(const std::string& name, int recordLength,
-                                               std::uint32_t permissions) override;
+                                               std::uint32_t permissions, FileOwner owner) override;
   std::unique_ptr<TextFile> openTextFile(const std::string& name) override;
   bool exists(const std::string& name) override;
   void remove(const std::string& name) override;
   void rename(const std::string& from, const std::string& to) override;
+  FileInfo examine(const std::string& name) override;
+  std::string resolveLink(const std::string& name) override;
   void syncDirectory(const std::string& directory) override;
+  std::unique_ptr<DirectoryLock> lockDirectory(const std::string& directory) override;
+  bool canCreateFilesIn(const std::string& directory) override;
+  bool canGiveOwner(FileOwner owner) override;
+  std::string ownerName(FileOwner owner) override;
 };
 
 }  // namespace grt
