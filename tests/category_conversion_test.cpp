@@ -21,6 +21,11 @@ using test::Bytes;
 using test::oldCard;
 using test::oldCategoryFile;
 
+// Converts category k as the run does: with what the scan found.
+void convertScanned(FileSystem& files, Clock& clock, int k) {
+  convertCategory(files, clock, examineCategory(files, k));
+}
+
 class CategoryConversionTest : public ::testing::Test {
  protected:
   test::TempDir dir;
@@ -55,7 +60,7 @@ TEST_F(CategoryConversionTest, KeepsTheCountedActiveCardsInOrderAndNeverReadsBey
   dir.writeBytes("cat1.dat", oldCategoryFile(2, {oldCard(1, "first"), oldCard(0, "gone"),
                                                  oldCard(1, "second"), oldCard(1, "not read")}));
   test::FaultyFileSystem logged(files);
-  convertCategory(logged, clock, 1, 2);
+  convertCategory(logged, clock, examineCategory(files, 1));
 
   Bytes converted = dir.readBytes("cat1.dat");
   ASSERT_EQ(converted.size(), 3u * kNewRecordLength);
@@ -63,8 +68,9 @@ TEST_F(CategoryConversionTest, KeepsTheCountedActiveCardsInOrderAndNeverReadsBey
   EXPECT_EQ(records[0].status, 2);
   EXPECT_EQ(records[1].body.bytes, oldCard(1, "first").body.bytes);
   EXPECT_EQ(records[2].body.bytes, oldCard(1, "second").body.bytes);
-  EXPECT_EQ(std::count(logged.log().begin(), logged.log().end(), "read cat1.dat"), 3)
-      << "records 2, 3 and 4 only";
+  // The file is checked again before the copy; the copy itself reads records 2, 3 and 4 only.
+  auto copy = std::find(logged.log().begin(), logged.log().end(), "create grtbook.tmp");
+  EXPECT_EQ(std::count(copy, logged.log().end(), "read cat1.dat"), 3);
   EXPECT_FALSE(dir.exists(kTempFileName));
 }
 
@@ -72,7 +78,7 @@ TEST_F(CategoryConversionTest, SkipsEveryStatusButOne) {
   dir.writeBytes("cat1.dat",
                  oldCategoryFile(1, {oldCard(2, "two"), oldCard(-1, "minus one"),
                                      oldCard(0, "zero"), oldCard(256, "256"), oldCard(1, "kept")}));
-  convertCategory(files, clock, 1, 1);
+  convertScanned(files, clock, 1);
   auto records = test::newRecords(dir.readBytes("cat1.dat"));
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(records[1].status, 1);
@@ -83,7 +89,7 @@ TEST_F(CategoryConversionTest, CarriesEveryByteValueOfTheBody) {
   OldCardRecord card{1, {}};
   std::iota(card.body.bytes.begin(), card.body.bytes.end(), 0);  // 0..255, 0..255, 0..79
   dir.writeBytes("cat1.dat", oldCategoryFile(1, {card}));
-  convertCategory(files, clock, 1, 1);
+  convertScanned(files, clock, 1);
   Bytes converted = dir.readBytes("cat1.dat");
   EXPECT_TRUE(std::equal(card.body.bytes.begin(), card.body.bytes.end(),
                          converted.begin() + kNewRecordLength + 10));
@@ -93,8 +99,8 @@ TEST_F(CategoryConversionTest, StampsCardsWithRisingCodesAtLeastOneSecondApart) 
   dir.writeBytes("cat1.dat", oldCategoryFile(3, {oldCard(1, "a"), oldCard(1, "b"), oldCard(0, "x"),
                                                  oldCard(1, "c")}));
   dir.writeBytes("cat2.dat", oldCategoryFile(1, {oldCard(1, "d")}));
-  convertCategory(files, clock, 1, 3);
-  convertCategory(files, clock, 2, 1);
+  convertScanned(files, clock, 1);
+  convertScanned(files, clock, 2);
 
   std::vector<double> codes;
   for (const char* name : {"cat1.dat", "cat2.dat"}) {
@@ -108,13 +114,13 @@ TEST_F(CategoryConversionTest, StampsCardsWithRisingCodesAtLeastOneSecondApart) 
 TEST_F(CategoryConversionTest, ACardStampedAcrossMidnightGetsTheNewDay) {
   test::FakeClock lateClock{2026, 12, 12, 23, 59, 59};
   dir.writeBytes("cat1.dat", oldCategoryFile(1, {oldCard(1, "late")}));
-  convertCategory(files, lateClock, 1, 1);
+  convertScanned(files, lateClock, 1);
   EXPECT_EQ(test::newRecords(dir.readBytes("cat1.dat"))[1].dateCode, 261213000000.0);
 }
 
 TEST_F(CategoryConversionTest, CountZeroGivesTheHeaderAloneWithoutReadingTheClock) {
   dir.writeBytes("cat1.dat", oldCategoryFile(0, {oldCard(1, "uncounted"), oldCard(0, "old")}));
-  convertCategory(files, clock, 1, 0);
+  convertScanned(files, clock, 1);
   EXPECT_EQ(dir.readBytes("cat1.dat"), test::convertedCategoryFile({}));
   EXPECT_EQ(clock.readings(), 0);
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"cat1.dat"});
@@ -123,7 +129,7 @@ TEST_F(CategoryConversionTest, CountZeroGivesTheHeaderAloneWithoutReadingTheCloc
 TEST_F(CategoryConversionTest, KeepsThePermissionBitsOfTheOldFile) {
   dir.writeBytes("cat1.dat", oldCategoryFile(0, {}));
   ASSERT_EQ(chmod(dir.file("cat1.dat").c_str(), 0640), 0);
-  convertCategory(files, clock, 1, 0);
+  convertScanned(files, clock, 1);
   struct stat st {};
   ASSERT_EQ(stat(dir.file("cat1.dat").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -132,7 +138,7 @@ TEST_F(CategoryConversionTest, KeepsThePermissionBitsOfTheOldFile) {
 TEST_F(CategoryConversionTest, AStaleLongerTemporaryFileLeavesNoTail) {
   dir.writeBytes("cat1.dat", oldCategoryFile(1, {oldCard(1, "only")}));
   dir.writeBytes(kTempFileName, Bytes(20 * kNewRecordLength, 0xEE));
-  convertCategory(files, clock, 1, 1);
+  convertScanned(files, clock, 1);
   EXPECT_EQ(dir.readBytes("cat1.dat").size(), 2u * kNewRecordLength);
   EXPECT_FALSE(dir.exists(kTempFileName));
 }
@@ -141,7 +147,7 @@ TEST_F(CategoryConversionTest, NeverWritesThroughAStaleTemporaryLink) {
   dir.writeBytes("cat1.dat", oldCategoryFile(1, {oldCard(1, "only")}));
   dir.writeText("precious.txt", "do not touch");
   std::filesystem::create_symlink("precious.txt", dir.path() / kTempFileName);
-  convertCategory(files, clock, 1, 1);
+  convertScanned(files, clock, 1);
   EXPECT_EQ(dir.readBytes("precious.txt"),
             Bytes({'d', 'o', ' ', 'n', 'o', 't', ' ', 't', 'o', 'u', 'c', 'h'}));
   EXPECT_EQ(dir.readBytes("cat1.dat").size(), 2u * kNewRecordLength);
@@ -151,7 +157,13 @@ TEST_F(CategoryConversionTest, NeverWritesThroughAStaleTemporaryLink) {
 TEST_F(CategoryConversionTest, ACategoryWithTooFewCardsFailsAndStaysAsItWas) {
   Bytes original = oldCategoryFile(3, {oldCard(1, "a"), oldCard(0, "b")});
   dir.writeBytes("cat1.dat", original);
-  EXPECT_THROW(convertCategory(files, clock, 1, 3), DataError);
+  // As if the scan had passed it: the conversion checks the file again before it reads a card.
+  CategoryStatus scanned;
+  scanned.number = 1;
+  scanned.fileName = scanned.path = "cat1.dat";
+  scanned.directory = ".";
+  scanned.activeCount = 3;
+  EXPECT_THROW(convertCategory(files, clock, scanned), DataError);
   EXPECT_EQ(dir.readBytes("cat1.dat"), original);
   EXPECT_FALSE(dir.exists(kTempFileName));
 }
@@ -168,7 +180,7 @@ TEST(CategoryConversionFaults, EachFailingOperationLeavesNoPartialState) {
     dir.writeBytes("cat1.dat", original);
     PosixFileSystem files;
     test::FakeClock clock{2026, 12, 12, 14, 5, 9};
-    convertCategory(files, clock, 1, 2);
+    convertScanned(files, clock, 1);
     complete = dir.readBytes("cat1.dat");
   }
 
@@ -182,15 +194,19 @@ TEST(CategoryConversionFaults, EachFailingOperationLeavesNoPartialState) {
     test::FaultyFileSystem files(real);
     files.failAt(n);
     test::FakeClock clock{2026, 12, 12, 14, 5, 9};
+    const CategoryStatus scanned = examineCategory(real, 1);
     try {
-      convertCategory(files, clock, 1, 2);
+      convertCategory(files, clock, scanned);
     } catch (const OsError& error) {
       ++failures;
-      std::string failed = files.log().back();
+      std::string failed = files.log()[n - 1];
       EXPECT_NE(std::string(error.what()).find(error.fileName()), std::string::npos);
       Bytes now = dir.readBytes("cat1.dat");
       EXPECT_TRUE(now == original || now == complete) << "after failing " << failed;
-      EXPECT_EQ(dir.entries(), std::vector<std::string>{"cat1.dat"}) << "after failing " << failed;
+      // A leftover that could not be removed stays for the next run to remove.
+      std::vector<std::string> left{"cat1.dat"};
+      if (failed == "remove grtbook.tmp") left.push_back(kTempFileName);
+      EXPECT_EQ(dir.entries(), left) << "after failing " << failed;
       continue;
     }
     ASSERT_FALSE(files.failed());

@@ -88,8 +88,15 @@ TEST(KillTest, EveryInstantOfARunLeavesEachCategoryOldOrWhollyConverted) {
     const auto& [when, state] = instants[i];
     SCOPED_TRACE("killed " + when + " (instant " + std::to_string(i) + ")");
     EXPECT_EQ(test::checkStoppedRun(before, converted, state), "");
-    if (when.starts_with("before rename") && instants[i - 3].first.starts_with("before sync")) {
-      ++betweenSyncAndRename;
+    if (when.starts_with("before rename")) {
+      // Between the temporary file's sync and the rename come only closes and the last looks.
+      std::size_t j = i - 1;
+      while (j > 0 && (instants[j].first.starts_with("before close") ||
+                       instants[j].first.starts_with("before examine") ||
+                       instants[j].first.starts_with("before exists"))) {
+        --j;
+      }
+      if (instants[j].first.starts_with("before sync")) ++betweenSyncAndRename;
     }
 
     test::TempDir again;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "platform/os_error.h"
@@ -11,6 +13,8 @@ namespace grt {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+
+FileOwner ownOwner() { return {static_cast<std::uint32_t>(geteuid()), static_cast<std::uint32_t>(getegid())}; }
 
 class PosixFilesTest : public ::testing::Test {
  protected:
@@ -47,7 +51,7 @@ TEST_F(PosixFilesTest, AReadPastTheEndNamesTheFileAndTheRecord) {
 }
 
 TEST_F(PosixFilesTest, RecordNumbersReachPastSixteenBits) {
-  auto file = files.createRecordFile(dir.file("big"), 2, 0644);
+  auto file = files.createRecordFile(dir.file("big"), 2, 0644, ownOwner());
   std::array<std::uint8_t, 2> record{7, 9};
   file->write(40000, record);
   std::array<std::uint8_t, 2> back{};
@@ -65,7 +69,7 @@ TEST_F(PosixFilesTest, BufferedRecordsReachTheFileWholeAndInPlace) {
   constexpr int kRecords = 3 * kPerBuffer + 7;
   auto recordFor = [](int n) { return Bytes(kLength, static_cast<std::uint8_t>(n * 7 + 1)); };
   Bytes expected;
-  auto file = files.createRecordFile(dir.file("cat1.dat"), kLength, 0644);
+  auto file = files.createRecordFile(dir.file("cat1.dat"), kLength, 0644, ownOwner());
   for (int n = 1; n <= kRecords; ++n) {
     if (n == 5) continue;  // written last, behind the others
     file->write(n, recordFor(n));
@@ -116,7 +120,7 @@ TEST_F(PosixFilesTest, CreatingRefusesAnExistingNameOrLink) {
   std::filesystem::create_symlink("target", dir.path() / "link");
   std::filesystem::create_symlink("nowhere", dir.path() / "dangling");
   for (const char* name : {"target", "link", "dangling"}) {
-    EXPECT_THROW(files.createRecordFile(dir.file(name), 602, 0644), OsError) << name;
+    EXPECT_THROW(files.createRecordFile(dir.file(name), 602, 0644, ownOwner()), OsError) << name;
   }
   EXPECT_EQ(dir.readBytes("target"), (Bytes{'k', 'e', 'e', 'p'}));
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "nowhere"));

@@ -146,15 +146,15 @@ TEST_F(RunSequenceTest, AProblemFileEndsTheRunBeforeAnythingIsDrawn) {
 TEST_F(RunSequenceTest, AFailureInThePassSaysWhatIsConvertedAndHowToFinish) {
   writeThreeCategories();
   Bytes third = dir.readBytes("cat3.dat");
-  // Find where the last category's conversion begins, then fail the write of its first card.
+  // Find the write of the last category's card, then fail it.
   ASSERT_EQ(run("door.cfg", {"p"}), RunEnd::kCompleted);
   int failAt = 0;
   for (std::size_t i = 0; i < faulty.log().size(); ++i) {
-    if (faulty.log()[i] == "open cat3.dat") failAt = static_cast<int>(i) + 1;
+    if (faulty.log()[i] == "write grtbook.tmp") failAt = static_cast<int>(i) + 1;
   }
   writeThreeCategories();
   test::FaultyFileSystem failing{files};
-  failing.failAt(failAt + 5);  // open, examine, create, header, read, card
+  failing.failAt(failAt);  // the last write: the card of the last category
   keyboard = test::ScriptedKeyboard({"p"});
   Platform platform{"door.cfg", console, keyboard, clock, failing};
   try {

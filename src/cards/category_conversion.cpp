@@ -20,10 +20,13 @@ void closeQuietly(std::unique_ptr<RecordFile>& file) {
 }
 
 // Removes the temporary file only while it is still the one this conversion created: a file that
-// took its name since belongs to someone else.
-void removeIfOurs(FileSystem& files, const std::string& name, const FileIdentity& written) {
+// took its name since belongs to someone else. Without its identity (examining the new file
+// failed an instant after it was created) the name is taken to be ours.
+void removeIfOurs(FileSystem& files, const std::string& name, const FileIdentity* written) {
   try {
-    if (files.exists(name) && files.examine(name).identity == written) files.remove(name);
+    if (files.exists(name) && (written == nullptr || files.examine(name).identity == *written)) {
+      files.remove(name);
+    }
   } catch (const OsError&) {
     // The run reports the first failure; a leftover temporary file is removed by the next run.
   }
@@ -83,31 +86,34 @@ std::string tempFilePath(const std::string& directory) {
 }
 
 void convertCategory(FileSystem& files, Clock& clock, const CategoryStatus& scanned) {
-  // The door may have taken or dropped a card since the scan: what counts is what the file holds
-  // now, checked as the scan checked it.
-  const CategoryStatus category = examineCategory(files, scanned.number);
-  if (category.path != scanned.path) {
-    throw DataError(scanned.fileName, "now leads to '" + category.path + "' instead of '" +
-                                          scanned.path + "'; " + kStopTheDoor);
-  }
-  if (category.layout == CategoryLayout::kConverted) return;
-
-  const std::string tempPath = tempFilePath(category.directory);
+  const std::string tempPath = tempFilePath(scanned.directory);
   std::unique_ptr<RecordFile> input;
   std::unique_ptr<RecordFile> output;
   bool ownsTemp = false;  // the temporary file at tempPath is the one this conversion created
+  bool knownIdentity = false;
   FileIdentity written;
   try {
     // A temporary file found here is left by a run that was stopped: every run holds the
     // directory's lock, so no other run is writing it. It is never reused: its old tail would
     // survive behind the new records.
     if (files.exists(tempPath)) files.remove(tempPath);
+
+    // The door may have taken or dropped a card since the scan: what counts is what the file
+    // holds now, checked as the scan checked it.
+    const CategoryStatus category = examineCategory(files, scanned.number);
+    if (category.path != scanned.path) {
+      throw DataError(scanned.fileName, "now leads to '" + category.path + "' instead of '" +
+                                            scanned.path + "'; " + kStopTheDoor);
+    }
+    if (category.layout == CategoryLayout::kConverted) return;
+
     input = files.openRecordFile(category.path, kOldRecordLength);
     const FileInfo read = input->info();
     if (!sameContentsAsBefore(category.info, read)) throw changedWhileConverting(category);
     output = files.createRecordFile(tempPath, kNewRecordLength, read.permissions, read.owner);
-    written = output->info().identity;
     ownsTemp = true;
+    written = output->info().identity;
+    knownIdentity = true;
 
     copyActiveCards(*input, *output, clock, category.activeCount);
 
@@ -122,7 +128,7 @@ void convertCategory(FileSystem& files, Clock& clock, const CategoryStatus& scan
     if (!sameContentsAsBefore(read, files.examine(category.path))) {
       throw changedWhileConverting(category);
     }
-    if (files.examine(tempPath).identity != written) {
+    if (!files.exists(tempPath) || files.examine(tempPath).identity != written) {
       ownsTemp = false;  // not this run's file: it stays as its writer left it
       throw DataError(tempPath, "was replaced by another program while '" + category.fileName +
                                     "' was being converted; is another grtbook-upgrade running? '" +
@@ -133,13 +139,13 @@ void convertCategory(FileSystem& files, Clock& clock, const CategoryStatus& scan
   } catch (...) {
     closeQuietly(input);
     closeQuietly(output);
-    if (ownsTemp) removeIfOurs(files, tempPath, written);
+    if (ownsTemp) removeIfOurs(files, tempPath, knownIdentity ? &written : nullptr);
     throw;
   }
   // Syncing the directory makes the rename durable. Its failure cannot undo the rename, and the
   // caller must not report the category as untouched.
   try {
-    files.syncDirectory(category.directory);
+    files.syncDirectory(scanned.directory);
   } catch (const OsError& error) {
     throw ReplacedButNotSynced(error);
   }
