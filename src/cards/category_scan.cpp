@@ -151,10 +151,11 @@ CategoryStatus examineCategory(FileSystem& files, int k) {
   }
   if (!files.canGiveOwner(status.info.owner)) {
     const std::string owner = files.ownerName(status.info.owner);
+    const std::string user = owner.substr(0, owner.find(':'));
     throw DataError(fileName, "belongs to " + owner +
                                   ", and this user cannot give the converted file that owner and "
                                   "group; run grtbook-upgrade as " +
-                                  owner.substr(0, owner.find(':')) + " or as root");
+                                  (user == "root" ? user : user + " or as root"));
   }
   return status;
 }
