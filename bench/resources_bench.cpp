@@ -44,9 +44,10 @@ constexpr std::int32_t kLargestRecords = 32767;
 constexpr std::int32_t kSmallRecords = 101;
 
 // Each conversion runs in a child forked from the same state of this process, so the two peaks
-// differ only by what the conversion itself used.
-long peakOfConverting(int k, std::int32_t records) {
-  return childPeakKib([k, records] {
+// differ only by what the conversion itself used (the scan of the file as the run does it
+// included).
+long peakOfConverting(int k) {
+  return childPeakKib([k] {
     PosixFileSystem files;
     CountingClock clock;
     convertCategory(files, clock, examineCategory(files, k));
@@ -59,8 +60,8 @@ void BM_PeakMemory(benchmark::State& state) {
     writeHalfActiveCategory(categoryFileName(1), kSmallRecords);
     writeHalfActiveCategory(categoryFileName(2), kLargestRecords);
     auto start = std::chrono::steady_clock::now();
-    long small = peakOfConverting(1, kSmallRecords);
-    long large = peakOfConverting(2, kLargestRecords);
+    long small = peakOfConverting(1);
+    long large = peakOfConverting(2);
     state.SetIterationTime(
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     state.counters["small_file_kib"] = kSmallRecords * kOldRecordLength / 1024.0;

@@ -1,7 +1,6 @@
 #include "platform/posix/posix_files.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -14,7 +13,9 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-FileOwner ownOwner() { return {static_cast<std::uint32_t>(geteuid()), static_cast<std::uint32_t>(getegid())}; }
+FileOwner ownOwner() {
+  return {static_cast<std::uint32_t>(geteuid()), static_cast<std::uint32_t>(getegid())};
+}
 
 class PosixFilesTest : public ::testing::Test {
  protected:
@@ -150,6 +151,44 @@ TEST_F(PosixFilesTest, TextLinesEndAtLineFeedOrCarriageReturnLineFeed) {
   EXPECT_EQ(lines, (std::vector<std::string>{"one", "two", "three\rstill three", "", "last"}));
   EXPECT_THROW(file->readLine(), DataError);
   file->close();
+}
+
+TEST_F(PosixFilesTest, ADirectoryLockKeepsOutEveryOtherHolderUntilItIsDropped) {
+  std::unique_ptr<DirectoryLock> first = files.lockDirectory(dir.path().string());
+  ASSERT_TRUE(first);
+  // Another open of the directory, in this process or another, is another holder.
+  EXPECT_FALSE(files.lockDirectory(dir.path().string()));
+  first.reset();
+  EXPECT_TRUE(files.lockDirectory(dir.path().string()));
+  EXPECT_TRUE(dir.entries().empty()) << "the lock adds nothing to the directory";
+}
+
+TEST_F(PosixFilesTest, ExaminesALinkAsALinkAndResolvesItsWholeChain) {
+  std::filesystem::create_directory(dir.path() / "shared");
+  dir.writeText("shared/cat2.dat", "cards");
+  std::filesystem::create_symlink("shared/cat2.dat", dir.path() / "first");
+  std::filesystem::create_symlink("first", dir.path() / "second");
+  std::filesystem::create_symlink("shared/none", dir.path() / "dangling");
+
+  EXPECT_EQ(files.examine(dir.file("second")).kind, FileInfo::Kind::kLink);
+  FileInfo target = files.examine(dir.file("shared/cat2.dat"));
+  EXPECT_EQ(target.kind, FileInfo::Kind::kRegular);
+  EXPECT_EQ(target.size, 5);
+  const std::string resolved = files.resolveLink(dir.file("second"));
+  EXPECT_EQ(files.examine(resolved).identity, target.identity);
+  EXPECT_EQ(files.examine(resolved).kind, FileInfo::Kind::kRegular);
+  EXPECT_THROW(files.resolveLink(dir.file("dangling")), OsError);
+}
+
+TEST_F(PosixFilesTest, ANewFileGetsTheOwnerItIsGiven) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can give a file away";
+  const FileOwner nobody{65534, 65534};
+  EXPECT_TRUE(files.canGiveOwner(nobody));
+  auto file = files.createRecordFile(dir.file("new"), 2, 0640, nobody);
+  file->close();
+  FileInfo info = files.examine(dir.file("new"));
+  EXPECT_EQ(info.owner, nobody);
+  EXPECT_EQ(info.permissions, 0640u);
 }
 
 }  // namespace

@@ -4,10 +4,10 @@
 // the card is in the converted file, or the run stops with a message and the file is as the door
 // left it, and a run after it finishes the job.
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <grp.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -427,7 +427,7 @@ TEST(SharedFiles, LinksTable) {
   struct Case {
     const char* what;
     std::function<void(const test::TempDir&)> link;  // from the plain database
-    std::string refusal;                              // empty: the run completes
+    std::string refusal;                             // empty: the run completes
   };
   auto intoShared = [](const test::TempDir& dir) {
     std::filesystem::create_directory(dir.path() / "shared");

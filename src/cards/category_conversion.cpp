@@ -32,8 +32,7 @@ void removeIfOurs(FileSystem& files, const std::string& name, const FileIdentity
   }
 }
 
-constexpr const char* kStopTheDoor =
-    "stop the door on every node and run grtbook-upgrade again";
+constexpr const char* kStopTheDoor = "stop the door on every node and run grtbook-upgrade again";
 
 DataError changedWhileConverting(const CategoryStatus& category) {
   return DataError(category.fileName,

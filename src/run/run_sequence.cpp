@@ -85,10 +85,9 @@ const char* const kAnotherRun = "another run is converting the card files in ";
 std::unique_ptr<DirectoryLock> lockOrRefuse(FileSystem& files, const std::string& directory) {
   std::unique_ptr<DirectoryLock> lock = files.lockDirectory(directory);
   if (!lock) {
-    throw std::runtime_error(kAnotherRun +
-                             (directory == "." ? std::string("this directory")
-                                               : "'" + directory + "'") +
-                             "; nothing was changed");
+    throw std::runtime_error(
+        kAnotherRun + (directory == "." ? std::string("this directory") : "'" + directory + "'") +
+        "; nothing was changed");
   }
   return lock;
 }

@@ -13,8 +13,8 @@
 namespace grt::test {
 
 struct FileOperation {
-  std::string kind;     // open, create, examine, read, write, sync, close, exists, remove, lock, ...
-  std::string name;     // the file it is done to
+  std::string kind;  // open, create, examine, read, write, sync, close, exists, remove, lock, ...
+  std::string name;  // the file it is done to
   std::string newName;  // a rename's new name
 
   // "write grtbook.tmp", "rename grtbook.tmp cat1.dat"
