@@ -4,6 +4,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace grt {
 
@@ -61,6 +62,9 @@ class FileSystem {
   virtual void rename(const std::string& from, const std::string& to) = 0;
   // Makes the directory's entries (a rename) durable.
   virtual void syncDirectory(const std::string& directory) = 0;
+  // The names of the directory's entries of every kind, without "." and "..", in no particular
+  // order. The empty name is the current directory.
+  virtual std::vector<std::string> listDirectory(const std::string& directory) = 0;
 };
 
 }  // namespace grt

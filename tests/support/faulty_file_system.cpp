@@ -13,8 +13,9 @@ namespace {
 // What the operating system typically reports for each kind of failure.
 int errorFor(const std::string& operation) {
   static const std::map<std::string, int> errors{
-      {"open", EACCES}, {"create", EACCES}, {"read", EIO},     {"write", ENOSPC}, {"sync", EIO},
-      {"close", EIO},   {"remove", EACCES}, {"rename", EXDEV}, {"syncdir", EIO},  {"examine", EIO},
+      {"open", EACCES}, {"create", EACCES}, {"read", EIO},      {"write", ENOSPC},
+      {"sync", EIO},    {"close", EIO},     {"remove", EACCES}, {"rename", EXDEV},
+      {"syncdir", EIO}, {"examine", EIO},   {"list", EACCES},
   };
   auto found = errors.find(operation);
   return found == errors.end() ? EIO : found->second;

@@ -108,4 +108,9 @@ void ObservedFileSystem::syncDirectory(const std::string& directory) {
   real_.syncDirectory(directory);
 }
 
+std::vector<std::string> ObservedFileSystem::listDirectory(const std::string& directory) {
+  observe({"list", directory, ""});
+  return real_.listDirectory(directory);
+}
+
 }  // namespace grt::test

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 
@@ -37,6 +38,7 @@ class ObservedFileSystem : public FileSystem {
   void remove(const std::string& name) override;
   void rename(const std::string& from, const std::string& to) override;
   void syncDirectory(const std::string& directory) override;
+  std::vector<std::string> listDirectory(const std::string& directory) override;
 
   void observe(const FileOperation& operation) { observe_(operation); }
 

@@ -1,5 +1,6 @@
 #include "platform/posix/posix_files.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -287,6 +288,27 @@ void PosixFileSystem::syncDirectory(const std::string& directory) {
   Descriptor dir(fd, directory);
   if (::fsync(fd) != 0) throw OsError("sync the directory", directory, errno);
   dir.close();
+}
+
+std::vector<std::string> PosixFileSystem::listDirectory(const std::string& directory) {
+  const std::string shown = directory.empty() ? "." : directory;
+  DIR* dir = ::opendir(shown.c_str());
+  if (dir == nullptr) throw OsError("open the directory", shown, errno);
+  std::vector<std::string> names;
+  int error = 0;
+  for (;;) {
+    errno = 0;  // readdir tells the end from a failure only by errno
+    const dirent* entry = ::readdir(dir);
+    if (entry == nullptr) {
+      error = errno;
+      break;
+    }
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(std::move(name));
+  }
+  ::closedir(dir);
+  if (error != 0) throw OsError("read the directory", shown, error);
+  return names;
 }
 
 }  // namespace grt

@@ -21,6 +21,7 @@ class PosixFileSystem : public FileSystem {
   void remove(const std::string& name) override;
   void rename(const std::string& from, const std::string& to) override;
   void syncDirectory(const std::string& directory) override;
+  std::vector<std::string> listDirectory(const std::string& directory) override;
 };
 
 }  // namespace grt
