@@ -17,16 +17,6 @@ namespace grt {
 
 namespace {
 
-// A file name comes from the command line: any control byte in it is shown as '?'.
-std::string shownName(const std::string& name) {
-  std::string shown = name;
-  for (char& c : shown) {
-    auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) c = '?';
-  }
-  return shown;
-}
-
 std::string statusText(std::int16_t status) {
   return "status " + std::to_string(status) +
          (status == kActiveStatus ? " (active)" : " (inactive)");
@@ -74,6 +64,15 @@ void listRecords(FileSystem& files, const std::string& fileName, int recordLengt
 
 }  // namespace
 
+std::string shownName(const std::string& name) {
+  std::string shown = name;
+  for (char& c : shown) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) c = '?';
+  }
+  return shown;
+}
+
 std::string describeDateCode(double dateCode) {
   if (std::optional<DateCodeParts> parts = readDateCode(dateCode)) {
     char text[48];
@@ -99,6 +98,7 @@ Inspection inspectCategoryFile(FileSystem& files, const std::string& fileName, b
       recordLength = kNewRecordLength;
       inspection.lines.push_back(name + ": converted layout (602-byte records)");
     } else {
+      inspection.oldActiveCount = status.activeCount;
       inspection.lines.push_back(name + ": old layout (594-byte records)");
     }
   } catch (const DataError& error) {
@@ -112,6 +112,7 @@ Inspection inspectCategoryFile(FileSystem& files, const std::string& fileName, b
     listRecords(files, fileName, recordLength, utf8, inspection);
   } catch (const std::runtime_error& error) {
     inspection.valid = false;
+    inspection.oldActiveCount.reset();
     inspection.lines.push_back("  " + shownName(error.what()));
   }
   return inspection;
