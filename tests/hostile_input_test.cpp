@@ -208,6 +208,34 @@ std::vector<HostileCase> hostileCases() {
              expectSmallDatabaseConverted(dir, {2, 3});
              EXPECT_EQ(dir.entries().size(), before.size());
            }},
+      {.name = "category files named in capitals are converted under their own names",
+       .setUp =
+           [](const test::TempDir& dir) {
+             writeSmallDatabase(dir);
+             std::filesystem::rename(dir.path() / "cat1.dat", dir.path() / "CAT1.DAT");
+             std::filesystem::rename(dir.path() / "cat2.dat", dir.path() / "Cat2.Dat");
+           },
+       .answer = "P",
+       .exitCode = 0,
+       .shown = {"Converting Birthday", "Converting Holidays", "Converting Thank You"},
+       .check =
+           [](const test::TempDir& dir, const test::DirectoryState& before) {
+             EXPECT_TRUE(test::sameConversion(dir.readBytes("CAT1.DAT"), convertedSmall(1)));
+             EXPECT_TRUE(test::sameConversion(dir.readBytes("Cat2.Dat"), convertedSmall(2)));
+             expectSmallDatabaseConverted(dir, {3});
+             EXPECT_FALSE(dir.exists("cat1.dat"));
+             EXPECT_FALSE(dir.exists("cat2.dat"));
+             EXPECT_EQ(dir.entries().size(), before.size());
+           }},
+      {.name = "two category files that differ only in case",
+       .setUp =
+           [](const test::TempDir& dir) {
+             writeSmallDatabase(dir);
+             dir.writeBytes("CAT1.DAT", dir.readBytes("cat1.dat"));
+           },
+       .errors = "grtbook-upgrade: 'cat1.dat' is found twice, as 'CAT1.DAT' and 'cat1.dat': the "
+                 "names differ only in case, so the program cannot know which one the door "
+                 "reads\n"},
       {.name = "a stale temporary file is replaced",
        .setUp =
            [](const test::TempDir& dir) {

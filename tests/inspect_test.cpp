@@ -3,14 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <stdexcept>
 
 #include "inspect/card_inspection.h"
 #include "support/card_fixtures.h"
+#include "support/card_invariant.h"
+#include "support/fake_clock.h"
 #include "support/pty_runner.h"
+#include "support/real_conversion.h"
 #include "support/temp_dir.h"
 
 namespace grt::test {
@@ -76,6 +81,9 @@ TEST(InspectTest, ReportsEachFileAndFailsWhenOneIsInvalidOrMissing) {
       "  record 2: status 1 (active), text1 |" + padded("Negative") + "|",
       "",
       "cat9.dat: unreadable: cannot open 'cat9.dat': No such file or directory",
+      "",
+      // Only the valid old-layout file is one the converter would convert.
+      "1 active card in 1 category: converting it takes about 1 second",
   };
   EXPECT_EQ(run.lines, expected);
   for (int k = 1; k <= 3; ++k) EXPECT_EQ(dir.readBytes(names[k - 1]), before[k - 1]) << k;
@@ -90,9 +98,10 @@ TEST(InspectTest, ExitsZeroWhenEveryFileIsValid) {
   InspectorRun run = runInspector(dir, {"cat1.dat", "cat2.dat"});
 
   EXPECT_EQ(run.status.exitCode, 0) << run.status.describe() << run.errors;
-  ASSERT_EQ(run.lines.size(), 6u);
+  ASSERT_EQ(run.lines.size(), 8u);
   EXPECT_EQ(run.lines[5],
             "  record 2: status 1 (active), 2000-01-05 09:30:00, text1 |" + padded("Early") + "|");
+  EXPECT_EQ(run.lines[7], "0 active cards in 1 category: converting them takes under a second");
 }
 
 TEST(InspectTest, ShowsTheScansReasonForAFileItRefuses) {
@@ -125,13 +134,119 @@ TEST(InspectTest, ShowsCardTextThroughCodePage437WithoutControlBytes) {
   };
   for (const Case& c : {Case{"C.UTF-8", "Café ←[2J•"}, Case{"C", "Caf? ?[2J?"}}) {
     InspectorRun run = runInspector(dir, {"cat1.dat"}, c.locale);
-    ASSERT_EQ(run.lines.size(), 3u) << c.locale;
+    ASSERT_EQ(run.lines.size(), 5u) << c.locale;
     EXPECT_EQ(run.lines[2],
               "  record 2: status 1 (active), text1 |" + c.text + std::string(10, ' ') + "|")
         << c.locale;
     for (const std::string& line : run.lines) {
       for (char ch : line) EXPECT_GE(static_cast<unsigned char>(ch), 0x20) << c.locale;
     }
+  }
+}
+
+// The summary counts what the converter would stamp: the cards the headers of the valid old-layout
+// files count, not their records, and nothing of converted or invalid files.
+TEST(InspectTest, EndsWithTheCardsToConvertAndHowLongThatTakes) {
+  TempDir dir;
+  std::vector<OldCardRecord> many(1300, oldCard(1, "Card"));
+  dir.writeBytes("cat1.dat", oldCategoryFile(1234, many));
+  dir.writeBytes("CAT2.DAT", oldCategoryFile(1, {oldCard(0, "Gone"), oldCard(1, "Kept")}));
+  dir.writeBytes("cat3.dat", convertedCategoryFile({newCard(261212140510, "Done")}));
+  dir.writeBytes("cat4.dat", oldCategoryFile(5, {oldCard(1, "Short")}));
+
+  InspectorRun run = runInspector(dir, {"cat1.dat", "CAT2.DAT", "cat3.dat", "cat4.dat"});
+
+  EXPECT_EQ(run.status.exitCode, 1);
+  ASSERT_GE(run.lines.size(), 2u);
+  EXPECT_EQ(run.lines[run.lines.size() - 2], "");
+  EXPECT_EQ(run.lines.back(),
+            "1,235 active cards in 2 categories: converting them takes about 21 minutes");
+}
+
+TEST(InspectTest, ShowsNoSummaryWithoutAnOldLayoutFile) {
+  TempDir dir;
+  dir.writeBytes("cat1.dat", convertedCategoryFile({newCard(261212140510, "Done")}));
+  InspectorRun run = runInspector(dir, {"cat1.dat", "cat2.dat"});
+  ASSERT_FALSE(run.lines.empty());
+  EXPECT_EQ(run.lines.back(),
+            "cat2.dat: unreadable: cannot open 'cat2.dat': No such file or directory");
+}
+
+// A backup and the converter's own output for it, in two directories as an operator keeps them,
+// with the names a DOS machine gives.
+struct BackupAndConversion {
+  BackupAndConversion() {
+    std::filesystem::create_directories(dir.path() / "backup");
+    std::filesystem::create_directories(dir.path() / "door");
+    FakeClock clock{2026, 12, 12, 14, 5, 9};
+    Bytes first = oldCategoryFile(2, {oldCard(1, "Mary"), oldCard(0, "Gone"), oldCard(1, "Sam")});
+    Bytes second = oldCategoryFile(1, {oldCard(1, "Bob")});
+    dir.writeBytes("backup/CAT1.DAT", first);
+    dir.writeBytes("backup/CAT2.DAT", second);
+    dir.writeBytes("door/CAT1.DAT", realConversion(first, clock));
+    dir.writeBytes("door/CAT2.DAT", realConversion(second, clock));
+  }
+  TempDir dir;
+};
+
+TEST(InspectCompareTest, ExitsZeroForABackupAndItsConversion) {
+  BackupAndConversion files;
+  DirectoryState before = readDirectoryState(files.dir.path() / "door");
+  DirectoryState backupBefore = readDirectoryState(files.dir.path() / "backup");
+
+  InspectorRun directories = runInspector(files.dir, {"--compare", "backup", "door"});
+  EXPECT_EQ(directories.status.exitCode, 0) << directories.errors;
+  EXPECT_EQ(directories.lines, (std::vector<std::string>{"door/CAT1.DAT: all 2 cards carried",
+                                                         "door/CAT2.DAT: its 1 card carried"}));
+
+  InspectorRun single = runInspector(files.dir, {"--compare", "backup/CAT1.DAT", "door/CAT1.DAT"});
+  EXPECT_EQ(single.status.exitCode, 0) << single.errors;
+  EXPECT_EQ(single.lines, std::vector<std::string>{"door/CAT1.DAT: all 2 cards carried"});
+
+  EXPECT_EQ(differences(before, readDirectoryState(files.dir.path() / "door")), "");
+  EXPECT_EQ(differences(backupBefore, readDirectoryState(files.dir.path() / "backup")), "");
+}
+
+TEST(InspectCompareTest, ExitsOneAndNamesTheFileCardAndFieldOfAChangedByte) {
+  BackupAndConversion files;
+  Bytes changed = files.dir.readBytes("door/CAT2.DAT");
+  changed[kNewRecordLength + 10 + 304 + 3] ^= 0x20;  // card 1, line1
+  files.dir.writeBytes("door/CAT2.DAT", changed);
+
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--compare", "backup", "door"},
+        std::vector<std::string>{"--compare", "backup/CAT2.DAT", "door/CAT2.DAT"}}) {
+    InspectorRun run = runInspector(files.dir, arguments);
+    EXPECT_EQ(run.status.exitCode, 1) << arguments[1];
+    EXPECT_NE(std::find(run.lines.begin(), run.lines.end(),
+                        "door/CAT2.DAT: card 1 (new record 2): line1 differs from old record 2"),
+              run.lines.end())
+        << arguments[1];
+  }
+}
+
+TEST(InspectCompareTest, ExitsTwoWhenTheArgumentsCannotBeCompared) {
+  BackupAndConversion files;
+  std::filesystem::create_directories(files.dir.path() / "empty");
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string error;
+  };
+  for (const Case& c : {
+           Case{{"--compare"}, "--compare takes two names, OLD and NEW"},
+           Case{{"--compare", "backup"}, "--compare takes two names, OLD and NEW"},
+           Case{{"--compare", "backup", "door", "more"}, "--compare takes two names, OLD and NEW"},
+           Case{{"--compare", "backup", "door/CAT1.DAT"}, "'backup' is a directory"},
+           Case{{"--compare", "empty", "door"}, "'empty' holds no category file in the old layout"},
+           // The converted files as OLD: the names the wrong way round.
+           Case{{"--compare", "door", "backup"}, "are OLD and NEW the right way round?"},
+       }) {
+    InspectorRun run = runInspector(files.dir, c.arguments);
+    std::string context = ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(run.status.exitCode, 2) << context;
+    EXPECT_NE(run.errors.find("grtbook-inspect: "), std::string::npos) << context;
+    EXPECT_NE(run.errors.find(c.error), std::string::npos) << context << "\n" << run.errors;
+    EXPECT_TRUE(run.lines.empty()) << context;
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/os_error.h"
@@ -141,6 +142,44 @@ TEST_F(PosixFilesTest, RenameReplacesAndNamesBothFilesWhenItFails) {
                                              dir.file("old") + "': No such file or directory");
   }
   files.syncDirectory(dir.path().string());
+}
+
+TEST_F(PosixFilesTest, ListsEveryKindOfEntryByItsNameOnDisk) {
+  dir.writeText("CAT1.DAT", "x");
+  dir.writeText("cat1.dat", "y");
+  std::filesystem::create_directory(dir.path() / "cat2.dat");
+  std::filesystem::create_symlink("nowhere", dir.path() / "Cat3.Dat");
+
+  std::vector<std::string> names = files.listDirectory(dir.path().string());
+  std::sort(names.begin(), names.end());
+  const std::vector<std::string> expected{"CAT1.DAT", "Cat3.Dat", "cat1.dat", "cat2.dat"};
+  EXPECT_EQ(names, expected);
+
+  test::WorkingDirectory cwd(dir.path());
+  names = files.listDirectory("");
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, expected);
+}
+
+TEST_F(PosixFilesTest, ListingNamesTheDirectoryAndTheReason) {
+  dir.writeText("plain", "x");
+  struct Case {
+    std::string name;
+    std::string message;
+  };
+  for (const Case& c : {
+           Case{dir.file("missing"), "cannot open the directory '" + dir.file("missing") +
+                                         "': No such file or directory"},
+           Case{dir.file("plain"),
+                "cannot open the directory '" + dir.file("plain") + "': Not a directory"},
+       }) {
+    try {
+      files.listDirectory(c.name);
+      ADD_FAILURE() << "listed " << c.name;
+    } catch (const OsError& error) {
+      EXPECT_EQ(std::string(error.what()), c.message);
+    }
+  }
 }
 
 TEST_F(PosixFilesTest, TextLinesEndAtLineFeedOrCarriageReturnLineFeed) {

@@ -4,6 +4,7 @@
 
 #include "cards/card_records.h"
 #include "cards/category_conversion.h"
+#include "cards/category_lookup.h"
 #include "platform/os_error.h"
 
 namespace grt {
@@ -131,7 +132,9 @@ CategoryStatus examineCategoryFile(FileSystem& files, const std::string& fileNam
 }
 
 CategoryStatus examineCategory(FileSystem& files, int k) {
-  const std::string fileName = categoryFileName(k);
+  // catK.dat, or the one file whose name differs from it only in case (CAT1.DAT from a DOS
+  // disk), named as it is on disk.
+  const std::string fileName = findCategoryFile(files, "", k);
   // A category file linked in from a shared directory stays a link: the file it leads to is
   // converted where it lies, so every node that links to it sees the conversion.
   std::string path = fileName;

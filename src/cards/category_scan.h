@@ -21,7 +21,7 @@ enum class CategoryLayout {
 // to tell whether it is still the file that was checked.
 struct CategoryStatus {
   int number = 0;        // k: the file is catK.dat
-  std::string fileName;  // catK.dat, as messages name it
+  std::string fileName;  // catK.dat as it is on disk (CAT1.DAT, say), as messages name it
   // The file to replace: the file a symbolic link leads to, or fileName itself.
   std::string path;
   std::string directory;  // path's directory, where the temporary file is written

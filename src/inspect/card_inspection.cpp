@@ -4,26 +4,18 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "cards/card_records.h"
 #include "cards/category_scan.h"
+#include "cards/date_code.h"
 #include "platform/cp437.h"
 #include "platform/os_error.h"
 
 namespace grt {
 
 namespace {
-
-// A file name comes from the command line: any control byte in it is shown as '?'.
-std::string shownName(const std::string& name) {
-  std::string shown = name;
-  for (char& c : shown) {
-    auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) c = '?';
-  }
-  return shown;
-}
 
 std::string statusText(std::int16_t status) {
   return "status " + std::to_string(status) +
@@ -35,13 +27,6 @@ std::string firstField(const CardBody& body, bool utf8) {
   std::span<const std::uint8_t> field = body.field(0);
   std::string_view text(reinterpret_cast<const char*>(field.data()), field.size());
   return "text1 |" + translateCp437(text, utf8) + "|";
-}
-
-bool isLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-int daysInMonth(int year, int month) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && isLeapYear(year) ? 29 : kDays[month - 1];
 }
 
 // Lists records 2 onward of the file read with the given record length.
@@ -79,26 +64,24 @@ void listRecords(FileSystem& files, const std::string& fileName, int recordLengt
 
 }  // namespace
 
-std::string describeDateCode(double dateCode) {
-  constexpr double kLargestCode = 999999999999.0;  // twelve digits
-  bool whole = std::isfinite(dateCode) && dateCode >= 0 && dateCode <= kLargestCode &&
-               dateCode == std::floor(dateCode);
-  if (whole) {
-    auto code = static_cast<std::int64_t>(dateCode);
-    int second = static_cast<int>(code % 100);
-    int minute = static_cast<int>(code / 100 % 100);
-    int hour = static_cast<int>(code / 10000 % 100);
-    int day = static_cast<int>(code / 1000000 % 100);
-    int month = static_cast<int>(code / 100000000 % 100);
-    int year = 2000 + static_cast<int>(code / 10000000000 % 100);
-    if (month >= 1 && month <= 12 && day >= 1 && day <= daysInMonth(year, month) && hour < 24 &&
-        minute < 60 && second < 60) {
-      char text[48];
-      std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hour,
-                    minute, second);
-      return text;
-    }
+std::string shownName(const std::string& name) {
+  std::string shown = name;
+  for (char& c : shown) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) c = '?';
   }
+  return shown;
+}
+
+std::string describeDateCode(double dateCode) {
+  if (std::optional<DateCodeParts> parts = readDateCode(dateCode)) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", parts->year, parts->month,
+                  parts->day, parts->hour, parts->minute, parts->second);
+    return text;
+  }
+  bool whole =
+      std::isfinite(dateCode) && dateCode == std::floor(dateCode) && std::fabs(dateCode) < 1e15;
   char raw[64];
   std::snprintf(raw, sizeof raw, whole ? "%.0f" : "%.17g", dateCode);
   return std::string("date code ") + raw + " (not a valid date)";
@@ -115,6 +98,7 @@ Inspection inspectCategoryFile(FileSystem& files, const std::string& fileName, b
       recordLength = kNewRecordLength;
       inspection.lines.push_back(name + ": converted layout (602-byte records)");
     } else {
+      inspection.oldActiveCount = status.activeCount;
       inspection.lines.push_back(name + ": old layout (594-byte records)");
     }
   } catch (const DataError& error) {
@@ -128,6 +112,7 @@ Inspection inspectCategoryFile(FileSystem& files, const std::string& fileName, b
     listRecords(files, fileName, recordLength, utf8, inspection);
   } catch (const std::runtime_error& error) {
     inspection.valid = false;
+    inspection.oldActiveCount.reset();
     inspection.lines.push_back("  " + shownName(error.what()));
   }
   return inspection;

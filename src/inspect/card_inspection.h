@@ -3,6 +3,8 @@
 // What grtbook-inspect shows of a category file: the layout the scan recognises in it (or why the
 // scan would refuse it), its header count, and one line per record. Nothing is ever written.
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,13 +13,19 @@
 namespace grt {
 
 struct Inspection {
-  bool valid = false;              // the scan would accept the file as it is
+  bool valid = false;  // the scan would accept the file as it is
+  // The header's count, for a valid file in the old layout: the cards a conversion would stamp.
+  std::optional<std::int32_t> oldActiveCount;
   std::vector<std::string> lines;  // the report, without line ends
 };
 
 // Reports on one file. Card text goes through the code page 437 translation, in UTF-8 or in the
 // ASCII fallback; no line ever holds a control byte.
 Inspection inspectCategoryFile(FileSystem& files, const std::string& fileName, bool utf8);
+
+// The text with any control byte in it shown as '?': for a file name from the command line or
+// from a directory, which must not reach the terminal as a control sequence.
+std::string shownName(const std::string& name);
 
 // A date code as a date and time, "2026-12-12 14:05:10" for 261212140510: the code keeps only
 // the year's last two digits, shown as 20YY. A code that is no date is shown as it is, with

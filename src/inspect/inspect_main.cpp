@@ -1,22 +1,61 @@
-// grtbook-inspect FILE...: shows what category files hold, before or after a conversion. It only
+// grtbook-inspect FILE...: shows what category files hold, before or after a conversion.
+// grtbook-inspect --compare OLD NEW: checks that NEW is exactly the conversion of OLD. It only
 // reads: every file is opened read-only.
 
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <string_view>
 
 #include "inspect/card_inspection.h"
+#include "inspect/conversion_check.h"
+#include "inspect/conversion_estimate.h"
 #include "platform/posix/posix_files.h"
 #include "platform/posix/terminal_console.h"
 
+namespace {
+
+constexpr const char* kUsage =
+    "usage: grtbook-inspect FILE...\n"
+    "       grtbook-inspect --compare OLD NEW\n";
+
+// grtbook-inspect --compare OLD NEW: 0 when every file was carried, 1 when any was not, 2 when
+// the arguments cannot be compared.
+int compareMain(int argc, char** argv, grt::FileSystem& files) {
+  if (argc != 4) {
+    std::fputs("grtbook-inspect: --compare takes two names, OLD and NEW\n", stderr);
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  try {
+    bool allCarried = true;
+    for (const grt::FileCheck& check : grt::compareConversion(files, argv[2], argv[3])) {
+      allCarried = allCarried && check.carried;
+      std::printf("%s\n", check.line.c_str());
+    }
+    return allCarried ? 0 : 1;
+  } catch (const grt::CompareUsageError& error) {
+    std::fprintf(stderr, "grtbook-inspect: %s\n", error.what());
+    return 2;
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "grtbook-inspect: %s\n", grt::shownName(error.what()).c_str());
+    return 1;
+  }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  grt::PosixFileSystem files;
+  if (argc >= 2 && std::string_view(argv[1]) == "--compare") return compareMain(argc, argv, files);
   if (argc < 2) {
-    std::fputs("usage: grtbook-inspect FILE...\n", stderr);
+    std::fputs(kUsage, stderr);
     return 2;
   }
   bool utf8 = grt::localeIsUtf8();
-  grt::PosixFileSystem files;
   bool allValid = true;
+  std::int64_t oldCards = 0;
+  int oldFiles = 0;
   for (int i = 1; i < argc; ++i) {
     grt::Inspection inspection;
     try {
@@ -25,11 +64,16 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "grtbook-inspect: %s\n", error.what());
     }
     allValid = allValid && inspection.valid;
+    if (inspection.oldActiveCount) {
+      oldCards += *inspection.oldActiveCount;
+      ++oldFiles;
+    }
     if (i > 1) std::fputs("\n", stdout);
     for (const std::string& line : inspection.lines) {
       std::fputs(line.c_str(), stdout);
       std::fputs("\n", stdout);
     }
   }
+  if (oldFiles > 0) std::printf("\n%s\n", grt::conversionEstimateLine(oldCards, oldFiles).c_str());
   return allValid ? 0 : 1;
 }

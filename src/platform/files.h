@@ -4,6 +4,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace grt {
 
@@ -107,6 +108,9 @@ class FileSystem {
   virtual bool canGiveOwner(FileOwner owner) = 0;
   // The owner as the operator knows it: "nobody:nogroup".
   virtual std::string ownerName(FileOwner owner) = 0;
+  // The names of the directory's entries of every kind, without "." and "..", in no particular
+  // order. The empty name is the current directory.
+  virtual std::vector<std::string> listDirectory(const std::string& directory) = 0;
 };
 
 }  // namespace grt

@@ -24,7 +24,9 @@ int errorFor(const std::string& operation) {
 }  // namespace
 
 void FaultyFileSystem::step(const FileOperation& operation) {
-  if (operation.kind == "exists" || operation.kind == "access") return;
+  // Looking is not failing: these answer a question, and a listing that fails only costs the
+  // lookup of a name in another case (the exact name is still used).
+  if (operation.kind == "exists" || operation.kind == "access" || operation.kind == "list") return;
   ++count_;
   log_.push_back(operation.describe());
   if (count_ == failAt_) {

@@ -129,4 +129,9 @@ bool ObservedFileSystem::canCreateFilesIn(const std::string& directory) {
   return real_.canCreateFilesIn(directory);
 }
 
+std::vector<std::string> ObservedFileSystem::listDirectory(const std::string& directory) {
+  observe({"list", directory, ""});
+  return real_.listDirectory(directory);
+}
+
 }  // namespace grt::test

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 
@@ -44,6 +45,7 @@ class ObservedFileSystem : public FileSystem {
   // Neither touches a file, so neither is observed.
   bool canGiveOwner(FileOwner owner) override { return real_.canGiveOwner(owner); }
   std::string ownerName(FileOwner owner) override { return real_.ownerName(owner); }
+  std::vector<std::string> listDirectory(const std::string& directory) override;
 
   void observe(const FileOperation& operation) { observe_(operation); }
 

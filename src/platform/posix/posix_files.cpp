@@ -1,5 +1,6 @@
 #include "platform/posix/posix_files.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <grp.h>
@@ -394,6 +395,27 @@ std::string PosixFileSystem::ownerName(FileOwner owner) {
   std::string text = user != nullptr ? user->pw_name : std::to_string(owner.user);
   const struct group* group = ::getgrgid(static_cast<gid_t>(owner.group));
   return text + ":" + (group != nullptr ? group->gr_name : std::to_string(owner.group));
+}
+
+std::vector<std::string> PosixFileSystem::listDirectory(const std::string& directory) {
+  const std::string shown = directory.empty() ? "." : directory;
+  DIR* dir = ::opendir(shown.c_str());
+  if (dir == nullptr) throw OsError("open the directory", shown, errno);
+  std::vector<std::string> names;
+  int error = 0;
+  for (;;) {
+    errno = 0;  // readdir tells the end from a failure only by errno
+    const dirent* entry = ::readdir(dir);
+    if (entry == nullptr) {
+      error = errno;
+      break;
+    }
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(std::move(name));
+  }
+  ::closedir(dir);
+  if (error != 0) throw OsError("read the directory", shown, error);
+  return names;
 }
 
 }  // namespace grt

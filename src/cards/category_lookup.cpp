@@ -1,0 +1,69 @@
+#include "cards/category_lookup.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+#include "cards/card_records.h"
+#include "platform/os_error.h"
+
+namespace grt {
+
+namespace {
+
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Only ASCII letters fold: the names looked for are ASCII, and a byte above 0x7F must never match
+// one of them in some locale's idea of case.
+bool equalButForCase(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return lowerAscii(x) == lowerAscii(y);
+         });
+}
+
+std::string quotedList(const std::vector<std::string>& names) {
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
+    text += "'" + names[i] + "'";
+  }
+  return text;
+}
+
+std::string timesText(std::size_t n) { return n == 2 ? "twice" : std::to_string(n) + " times"; }
+
+}  // namespace
+
+std::string pathInDirectory(const std::string& directory, const std::string& name) {
+  if (directory.empty()) return name;
+  return directory.back() == '/' ? directory + name : directory + "/" + name;
+}
+
+std::string findCategoryFile(FileSystem& files, const std::string& directory, int k) {
+  const std::string wanted = categoryFileName(k);
+  const std::string wantedPath = pathInDirectory(directory, wanted);
+  std::vector<std::string> names;
+  try {
+    names = files.listDirectory(directory);
+  } catch (const OsError&) {
+    // A directory that may be searched but not listed still yields the name the door uses.
+    if (files.exists(wantedPath)) return wantedPath;
+    throw;
+  }
+  std::vector<std::string> matches;
+  for (std::string& name : names) {
+    if (equalButForCase(name, wanted)) matches.push_back(std::move(name));
+  }
+  std::sort(matches.begin(), matches.end());
+  if (matches.size() > 1) {
+    // The exact name may be among them: a door under a DOS emulator may still read another.
+    throw DataError(wantedPath, "is found " + timesText(matches.size()) + ", as " +
+                                    quotedList(matches) +
+                                    ": the names differ only in case, so the program cannot know "
+                                    "which one the door reads");
+  }
+  if (matches.empty()) throw OsError("open", wantedPath, ENOENT);
+  return pathInDirectory(directory, matches.front());
+}
+
+}  // namespace grt

@@ -1,0 +1,24 @@
+#pragma once
+
+// Finds a category's file as the door would. The door is a DOS program: DOS keeps no case in
+// file names, so a database copied from a DOS or Windows machine or a FAT disk often holds
+// CAT1.DAT where the door's own name is cat1.dat. The lookup takes such a file as it is, and
+// renames nothing.
+
+#include <string>
+
+#include "platform/files.h"
+
+namespace grt {
+
+// The path of category k's file in `directory` (empty: the current directory), its name as it is
+// on disk: categoryFileName(k) when that entry exists, of any kind, else the one entry whose name
+// equals it but for ASCII case. Throws OsError ("cannot open 'cat1.dat': No such file or
+// directory") when there is none, and DataError naming them all when two or more entries differ
+// only in case, since nothing tells which of them the door reads.
+std::string findCategoryFile(FileSystem& files, const std::string& directory, int k);
+
+// `name` inside `directory`; the empty directory is the current one and adds nothing.
+std::string pathInDirectory(const std::string& directory, const std::string& name);
+
+}  // namespace grt

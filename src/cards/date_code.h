@@ -1,0 +1,24 @@
+#pragma once
+
+// Reading a card's date code: the number whose twelve decimal digits are YYMMDDhhmmss, stored as
+// a double. The door sorts cards by it, so a code that is no real date and time, or not a whole
+// number, is not one this program would ever write.
+
+#include <optional>
+
+namespace grt {
+
+struct DateCodeParts {
+  int year = 0;  // 2000 + YY: the code keeps only the year's last two digits
+  int month = 0;
+  int day = 0;
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+};
+
+// The date and time a code stands for; nullopt unless it is a whole number of at most twelve
+// digits whose parts make a real date (29 February only in a leap year) and a time of day.
+std::optional<DateCodeParts> readDateCode(double dateCode);
+
+}  // namespace grt

@@ -1,0 +1,36 @@
+#pragma once
+
+// grtbook-inspect --compare OLD NEW: proof that NEW is exactly the conversion of OLD, so that an
+// operator can delete the backup knowing that every card came through. Nothing is ever written.
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace grt {
+
+// The verdict on one category file: carried, or the first difference found.
+struct FileCheck {
+  bool carried = false;
+  std::string line;  // "cat1.dat: all 12 cards carried", without a line end
+};
+
+// OLD and NEW do not name something that can be compared: a file and a directory, or a directory
+// holding no category file left to convert.
+class CompareUsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Checks that NEW, a category file, is exactly the conversion of OLD: a converted file whose
+// header counts the cards OLD's header counts, holding OLD's first `count` active cards in their
+// order, body byte for byte, each active with a valid date code, the codes rising, and nothing
+// else. Two directories are compared file by file: every category file of OLD not already
+// converted (catK.dat, found as the converter finds it) against NEW's file of the same number.
+// One line per file; no line holds a control byte.
+std::vector<FileCheck> compareConversion(FileSystem& files, const std::string& oldPath,
+                                         const std::string& newPath);
+
+}  // namespace grt

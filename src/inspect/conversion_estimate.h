@@ -1,0 +1,20 @@
+#pragma once
+
+// How long a conversion will take. The converter gives each active card the date and time of its
+// own second, so it spends about one second per card and shows nothing per card: an operator
+// needs to know beforehand whether that means minutes or hours.
+
+#include <cstdint>
+#include <string>
+
+namespace grt {
+
+// The number with a comma between groups of three digits: "1,234", "32,767".
+std::string withThousandsSeparators(std::int64_t n);
+
+// "1,234 active cards in 12 categories: converting them takes about 21 minutes". The time is
+// one second per card: under a minute in seconds, under an hour (59.5 minutes rounded) in
+// minutes, above that in hours and minutes, each rounded to the nearest.
+std::string conversionEstimateLine(std::int64_t activeCards, int categories);
+
+}  // namespace grt

@@ -1,0 +1,268 @@
+#include "inspect/conversion_check.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "platform/posix/posix_files.h"
+#include "support/card_fixtures.h"
+#include "support/fake_clock.h"
+#include "support/faulty_file_system.h"
+#include "support/real_conversion.h"
+#include "support/temp_dir.h"
+
+namespace grt {
+namespace {
+
+using test::Bytes;
+using test::oldCard;
+using test::oldCategoryFile;
+
+// Three counted active cards, an inactive one among them and an active one behind them that the
+// header does not count, so the conversion must skip both.
+Bytes backupFile() {
+  return oldCategoryFile(3, {oldCard(1, "Mary"), oldCard(0, "Gone"), oldCard(1, "Sam"),
+                             oldCard(1, "Bob"), oldCard(1, "Not counted")});
+}
+
+NewCardRecord recordOf(const Bytes& file, int r) { return test::newRecords(file).at(r - 1); }
+
+void putRecord(Bytes& file, int r, const NewCardRecord& record) {
+  NewRecordImage image = record.encode();
+  std::copy(image.begin(), image.end(), file.begin() + (r - 1) * kNewRecordLength);
+}
+
+class ConversionCheckTest : public ::testing::Test {
+ protected:
+  ConversionCheckTest() { std::filesystem::create_directories(dir.path() / "backup"); }
+
+  std::vector<FileCheck> compare(const std::string& oldPath, const std::string& newPath) {
+    return compareConversion(files, oldPath, newPath);
+  }
+
+  test::TempDir dir;
+  test::WorkingDirectory cwd{dir.path()};
+  PosixFileSystem files;
+  test::FakeClock clock{2026, 12, 12, 14, 5, 9};
+};
+
+TEST_F(ConversionCheckTest, NamesTheFirstDifferenceOrSaysEveryCardWasCarried) {
+  const Bytes backup = backupFile();
+  // Cards 1, 2 and 3 are stamped 14:05:10, :11 and :12.
+  const Bytes converted = test::realConversion(backup, clock);
+  struct Case {
+    std::string what;
+    std::function<void(Bytes&)> change;
+    std::string line;
+  };
+  const std::string which = "cat1.dat: card ";
+  const Case cases[] = {
+      {"nothing", [](Bytes&) {}, "cat1.dat: all 3 cards carried"},
+      {"one byte of a card", [](Bytes& f) { f[2 * kNewRecordLength + 10 + 376 + 5] ^= 0x01; },
+       which + "2 (new record 3): line2 differs from old record 4"},
+      {"the last byte of a card", [](Bytes& f) { f[4 * kNewRecordLength - 1] = '!'; },
+       which + "3 (new record 4): line4 differs from old record 5"},
+      {"two cards swapped",
+       [&](Bytes& f) {
+         NewCardRecord first = recordOf(converted, 2), second = recordOf(converted, 3);
+         std::swap(first.body, second.body);
+         putRecord(f, 2, first);
+         putRecord(f, 3, second);
+       },
+       which + "1 (new record 2): text1 differs from old record 2"},
+      {"an inactive card",
+       [&](Bytes& f) {
+         NewCardRecord card = recordOf(converted, 4);
+         card.status = 0;
+         putRecord(f, 4, card);
+       },
+       which + "3 (new record 4): status is 0, not 1 (active)"},
+      {"a card missing", [](Bytes& f) { f.resize(f.size() - kNewRecordLength); },
+       which + "3 of 3 is missing: the file ends after card 2"},
+      {"an extra card",
+       [&](Bytes& f) {
+         NewRecordImage extra = recordOf(converted, 4).encode();
+         f.insert(f.end(), extra.begin(), extra.end());
+       },
+       "cat1.dat: holds 1 record more than its 3 cards, from record 5 on"},
+      {"a wrong count", [](Bytes& f) { f[0] = 2; },
+       "cat1.dat: the header counts 2 cards, the old file's 3 cards"},
+      {"a header that is not blank", [](Bytes& f) { f[100] = 'x'; },
+       "cat1.dat: the header (record 1) is not blank with a zero date code, as the conversion "
+       "writes it"},
+      {"codes that do not rise",
+       [&](Bytes& f) {
+         NewCardRecord card = recordOf(converted, 4);
+         card.dateCode = recordOf(converted, 3).dateCode;
+         putRecord(f, 4, card);
+       },
+       which + "3 (new record 4): date code 2026-12-12 14:05:11 does not come after the previous "
+               "card's, 2026-12-12 14:05:11"},
+      {"a code that is no date",
+       [&](Bytes& f) {
+         NewCardRecord card = recordOf(converted, 2);
+         card.dateCode = 261312140510;
+         putRecord(f, 2, card);
+       },
+       which + "1 (new record 2): date code 261312140510 (not a valid date)"},
+      {"a torn record", [](Bytes& f) { f.resize(f.size() - 10); },
+       "cat1.dat: is not a whole number of 602-byte records (2398 bytes)"},
+      {"no conversion at all", [&](Bytes& f) { f = backup; },
+       "cat1.dat: is still in the old layout (594-byte records)"},
+  };
+  dir.writeBytes("backup/cat1.dat", backup);
+  for (const Case& c : cases) {
+    Bytes changed = converted;
+    c.change(changed);
+    dir.writeBytes("cat1.dat", changed);
+    std::vector<FileCheck> checks = compare("backup/cat1.dat", "cat1.dat");
+    ASSERT_EQ(checks.size(), 1u) << c.what;
+    EXPECT_EQ(checks[0].line, c.line) << c.what;
+    EXPECT_EQ(checks[0].carried, c.what == "nothing") << c.what;
+  }
+}
+
+TEST_F(ConversionCheckTest, AnEmptyCategoryIsCarriedAsAHeaderAlone) {
+  Bytes backup = oldCategoryFile(0, {oldCard(0, "Gone")});
+  dir.writeBytes("backup/cat1.dat", backup);
+  dir.writeBytes("cat1.dat", test::realConversion(backup, clock));
+  std::vector<FileCheck> checks = compare("backup/cat1.dat", "cat1.dat");
+  ASSERT_EQ(checks.size(), 1u);
+  EXPECT_TRUE(checks[0].carried);
+  EXPECT_EQ(checks[0].line, "cat1.dat: no cards to carry, and none added");
+}
+
+TEST_F(ConversionCheckTest, SaysWhyAnOldFileCannotBeTheBackup) {
+  Bytes converted = test::realConversion(backupFile(), clock);
+  dir.writeBytes("cat1.dat", converted);
+  dir.writeBytes("backup/cat1.dat", oldCategoryFile(3, {oldCard(1, "Mary")}));
+  dir.writeBytes("backup/cat2.dat", converted);
+  struct Case {
+    std::string oldPath;
+    std::string line;
+  };
+  for (const Case& c : {
+           Case{"backup/cat1.dat",
+                "cat1.dat: the old file 'backup/cat1.dat' counts 3 active cards but holds only 1"},
+           Case{"backup/cat2.dat", "cat1.dat: the old file 'backup/cat2.dat' is already converted"},
+           Case{"backup/cat9.dat",
+                "cat1.dat: cannot open 'backup/cat9.dat': No such file or directory"},
+       }) {
+    std::vector<FileCheck> checks = compare(c.oldPath, "cat1.dat");
+    ASSERT_EQ(checks.size(), 1u) << c.oldPath;
+    EXPECT_FALSE(checks[0].carried) << c.oldPath;
+    EXPECT_EQ(checks[0].line, c.line);
+  }
+}
+
+// The operator's files as a DOS machine left them: names in capitals, in either directory.
+TEST_F(ConversionCheckTest, PairsTheFilesOfTwoDirectoriesByNumberWhateverTheirCase) {
+  std::filesystem::create_directories(dir.path() / "new");
+  Bytes first = backupFile();
+  Bytes second = oldCategoryFile(1, {oldCard(1, "Only")});
+  dir.writeBytes("backup/CAT1.DAT", first);
+  dir.writeBytes("backup/Cat2.Dat", second);
+  dir.writeBytes("new/CAT1.DAT", test::realConversion(first, clock));
+  dir.writeBytes("new/cat2.dat", test::realConversion(second, clock));
+  // Converted before the backup was made: nothing to compare, and said so.
+  dir.writeBytes("backup/CAT3.DAT", test::realConversion(second, clock));
+  dir.writeText("backup/cat31.dat", "not a category the door has");
+
+  std::vector<FileCheck> checks = compare("backup", "new");
+
+  std::vector<std::string> lines;
+  for (const FileCheck& check : checks) lines.push_back(check.line);
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "new/CAT1.DAT: all 3 cards carried",
+                       "new/cat2.dat: its 1 card carried",
+                       "backup/CAT3.DAT: already converted, not compared",
+                   }));
+  for (const FileCheck& check : checks) EXPECT_TRUE(check.carried) << check.line;
+}
+
+TEST_F(ConversionCheckTest, AFileMissingOrAmbiguousInEitherDirectoryFailsItsLine) {
+  std::filesystem::create_directories(dir.path() / "new");
+  Bytes backup = backupFile();
+  Bytes converted = test::realConversion(backup, clock);
+  dir.writeBytes("backup/cat1.dat", backup);
+  dir.writeBytes("new/cat1.dat", converted);
+  dir.writeBytes("new/CAT1.DAT", converted);
+  dir.writeBytes("backup/cat2.dat", backup);
+  dir.writeBytes("backup/cat3.dat", backup);
+  dir.writeBytes("backup/CAT3.DAT", backup);
+
+  std::vector<FileCheck> checks = compare("backup/", "new");
+
+  ASSERT_EQ(checks.size(), 3u);
+  EXPECT_EQ(checks[0].line,
+            "new/cat1.dat: 'new/cat1.dat' is found twice, as 'CAT1.DAT' and 'cat1.dat': the names "
+            "differ only in case, so the program cannot know which one the door reads");
+  EXPECT_EQ(checks[1].line, "new/cat2.dat: cannot open 'new/cat2.dat': No such file or directory");
+  EXPECT_EQ(checks[2].line,
+            "backup/cat3.dat: 'backup/cat3.dat' is found twice, as 'CAT3.DAT' and 'cat3.dat': the "
+            "names differ only in case, so the program cannot know which one the door reads");
+  for (const FileCheck& check : checks) EXPECT_FALSE(check.carried) << check.line;
+}
+
+TEST_F(ConversionCheckTest, RefusesWhatCannotBeCompared) {
+  std::filesystem::create_directories(dir.path() / "new");
+  std::filesystem::create_directories(dir.path() / "empty");
+  std::filesystem::create_directories(dir.path() / "converted");
+  Bytes backup = backupFile();
+  dir.writeBytes("backup/cat1.dat", backup);
+  dir.writeBytes("cat1.dat", test::realConversion(backup, clock));
+  dir.writeBytes("converted/cat1.dat", test::realConversion(backup, clock));
+  struct Case {
+    std::string oldPath;
+    std::string newPath;
+    std::string message;
+  };
+  for (const Case& c : {
+           Case{"backup", "cat1.dat",
+                "OLD and NEW must be two category files or two directories: 'backup' is a "
+                "directory and 'cat1.dat' is not"},
+           Case{"backup/cat1.dat", "new",
+                "OLD and NEW must be two category files or two directories: 'new' is a "
+                "directory and 'backup/cat1.dat' is not"},
+           Case{"backup", "missing",
+                "OLD and NEW must be two category files or two directories: 'backup' is a "
+                "directory and 'missing' is not"},
+           Case{"empty", "new",
+                "'empty' holds no category file in the old layout (cat1.dat to cat30.dat): are "
+                "OLD and NEW the right way round?"},
+           Case{"converted", "backup",
+                "'converted' holds no category file in the old layout (cat1.dat to cat30.dat): "
+                "are OLD and NEW the right way round?"},
+       }) {
+    try {
+      compare(c.oldPath, c.newPath);
+      ADD_FAILURE() << c.oldPath << " " << c.newPath << " compared";
+    } catch (const CompareUsageError& error) {
+      EXPECT_EQ(std::string(error.what()), c.message);
+    }
+  }
+}
+
+// Only looking: nothing is created, written, renamed or removed, in either mode.
+TEST_F(ConversionCheckTest, OnlyEverReads) {
+  std::filesystem::create_directories(dir.path() / "new");
+  Bytes backup = backupFile();
+  dir.writeBytes("backup/cat1.dat", backup);
+  Bytes converted = test::realConversion(backup, clock);
+  converted[700] ^= 1;
+  dir.writeBytes("new/cat1.dat", converted);
+  test::FaultyFileSystem logged(files);
+  compareConversion(logged, "backup", "new");
+  compareConversion(logged, "backup/cat1.dat", "new/cat1.dat");
+  ASSERT_FALSE(logged.log().empty());
+  for (const std::string& operation : logged.log()) {
+    std::string kind = operation.substr(0, operation.find(' '));
+    EXPECT_TRUE(kind == "open" || kind == "read" || kind == "examine" || kind == "close" ||
+                kind == "list")
+        << operation;
+  }
+}
+
+}  // namespace
+}  // namespace grt

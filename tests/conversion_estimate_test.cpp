@@ -1,0 +1,50 @@
+#include "inspect/conversion_estimate.h"
+
+#include <gtest/gtest.h>
+
+namespace grt {
+namespace {
+
+TEST(ConversionEstimateTest, GivesCardsCategoriesAndTimeInUnitsThatFitTheTotal) {
+  struct Case {
+    std::int64_t cards;
+    int categories;
+    std::string line;
+  };
+  const Case cases[] = {
+      {0, 1, "0 active cards in 1 category: converting them takes under a second"},
+      {1, 1, "1 active card in 1 category: converting it takes about 1 second"},
+      {59, 2, "59 active cards in 2 categories: converting them takes about 59 seconds"},
+      {60, 2, "60 active cards in 2 categories: converting them takes about 1 minute"},
+      {89, 2, "89 active cards in 2 categories: converting them takes about 1 minute"},
+      {90, 2, "90 active cards in 2 categories: converting them takes about 2 minutes"},
+      {1234, 12, "1,234 active cards in 12 categories: converting them takes about 21 minutes"},
+      {3569, 3, "3,569 active cards in 3 categories: converting them takes about 59 minutes"},
+      {3570, 3, "3,570 active cards in 3 categories: converting them takes about 1 hour"},
+      {3629, 3, "3,629 active cards in 3 categories: converting them takes about 1 hour"},
+      {3630, 3,
+       "3,630 active cards in 3 categories: converting them takes about 1 hour and 1 minute"},
+      {7290, 4,
+       "7,290 active cards in 4 categories: converting them takes about 2 hours and 2 minutes"},
+      // The most thirty categories can hold.
+      {30 * 32767, 30,
+       "983,010 active cards in 30 categories: converting them takes about 273 hours and 4 "
+       "minutes"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(conversionEstimateLine(c.cards, c.categories), c.line);
+}
+
+TEST(ConversionEstimateTest, SeparatesThousands) {
+  struct Case {
+    std::int64_t n;
+    std::string text;
+  };
+  for (const Case& c :
+       {Case{0, "0"}, Case{7, "7"}, Case{999, "999"}, Case{1000, "1,000"}, Case{32767, "32,767"},
+        Case{100000, "100,000"}, Case{1234567, "1,234,567"}, Case{-1234, "-1,234"}}) {
+    EXPECT_EQ(withThousandsSeparators(c.n), c.text);
+  }
+}
+
+}  // namespace
+}  // namespace grt

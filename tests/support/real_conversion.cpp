@@ -1,0 +1,19 @@
+#include "support/real_conversion.h"
+
+#include "cards/category_conversion.h"
+#include "cards/category_scan.h"
+#include "platform/posix/posix_files.h"
+#include "support/temp_dir.h"
+
+namespace grt::test {
+
+Bytes realConversion(const Bytes& oldFile, Clock& clock) {
+  TempDir work;
+  work.writeBytes("cat1.dat", oldFile);
+  WorkingDirectory cwd(work.path());
+  PosixFileSystem files;
+  convertCategory(files, clock, examineCategory(files, 1));
+  return work.readBytes("cat1.dat");
+}
+
+}  // namespace grt::test

@@ -1,0 +1,15 @@
+#pragma once
+
+// The converter's own output for a category file, for tests that check a conversion against its
+// backup: what the program really writes, not a second idea of it.
+
+#include "platform/clock.h"
+#include "support/card_fixtures.h"
+
+namespace grt::test {
+
+// Converts a copy of `oldFile` (an old-layout category file) with the real conversion in a
+// directory of its own, stamping the cards from `clock`, and returns the converted file's bytes.
+Bytes realConversion(const Bytes& oldFile, Clock& clock);
+
+}  // namespace grt::test
