@@ -23,8 +23,9 @@ class FaultyFileSystem : public ObservedFileSystem {
   const std::vector<std::string>& log() const { return log_; }
 
  private:
-  // Counts one operation; throws the error a real failure of it would give. Looking for a file
-  // and asking whether a directory takes new files cannot fail, so they are not counted.
+  // Counts one operation; throws the error a real failure of it would give. Looking for a file,
+  // listing a directory and asking whether a directory takes new files cannot fail, so they are
+  // not counted.
   void step(const FileOperation& operation);
 
   int failAt_ = 0;
