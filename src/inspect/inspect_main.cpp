@@ -6,10 +6,37 @@
 #include <string>
 
 #include "inspect/card_inspection.h"
+#include "platform/command_line.h"
 #include "platform/posix/posix_files.h"
 #include "platform/posix/terminal_console.h"
 
+namespace {
+
+constexpr const char* kHelpText =
+    "Usage: grtbook-inspect FILE...\n"
+    "  or:  grtbook-inspect --help | --version\n"
+    "\n"
+    "Shows what category files of the Greetingsbook Door hold, before or after\n"
+    "grtbook-upgrade converts them: the layout of each file (old, converted, invalid or\n"
+    "unreadable), its header count, and one line per record. It only reads; no file\n"
+    "is changed. A file named --help or --version is reached as ./--help or ./--version.\n"
+    "\n"
+    "Exit status: 0 every file is valid; 1 a file is invalid or unreadable (the others\n"
+    "are still shown); 2 no file named.\n"
+    "\n"
+    "Full documentation: man grtbook-inspect\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  switch (grt::infoRequest(argc, argv)) {
+    case grt::InfoRequest::kHelp:
+      return grt::printInfo("grtbook-inspect", kHelpText);
+    case grt::InfoRequest::kVersion:
+      return grt::printInfo("grtbook-inspect", grt::versionText("grtbook-inspect"));
+    case grt::InfoRequest::kNone:
+      break;
+  }
   if (argc < 2) {
     std::fputs("usage: grtbook-inspect FILE...\n", stderr);
     return 2;

@@ -79,6 +79,8 @@ int exitStatus(RunEnd end) {
 }
 
 RunEnd runConversion(Platform& platform) {
+  // A window too small for the screens is refused before anything is read or drawn.
+  requireRoomForScreens(platform.console);
   if (platform.commandTail.empty()) {
     showUsageScreen(platform.console);
     return RunEnd::kUsage;
@@ -94,7 +96,9 @@ RunEnd runConversion(Platform& platform) {
     platform.clock.sleepSeconds(5);
     return RunEnd::kNoCards;
   }
-  if (!askToProceed(platform.console, platform.keyboard)) return RunEnd::kAborted;
+  if (!askToProceed(platform.console, platform.keyboard, config.footerLeft, config.footerRight)) {
+    return RunEnd::kAborted;
+  }
 
   convertAll(platform, config, scan);
   showCompletion(platform.console);
