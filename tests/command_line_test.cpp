@@ -48,7 +48,7 @@ TEST(InfoRequest, OnlyAWholeCommandLineOfHelpOrVersionIsARequest) {
       {{"--version"}, InfoRequest::kVersion},
       {{}, InfoRequest::kNone},
       {{"door.cfg"}, InfoRequest::kNone},
-      {{"./--help"}, InfoRequest::kNone},    // a file of that name
+      {{"./--help"}, InfoRequest::kNone},     // a file of that name
       {{"--help", "x"}, InfoRequest::kNone},  // the file "--help x"
       {{" --help"}, InfoRequest::kNone},
       {{"-h"}, InfoRequest::kNone},

@@ -493,7 +493,8 @@ TEST(EndToEnd, HelpAndVersionAnswerOnStandardOutputAndTouchNothing) {
     std::string holds;  // and what else it holds
   };
   const Case cases[] = {
-      {"--help", "Usage: grtbook-upgrade CONFIG-FILE\n", "Full documentation: man grtbook-upgrade\n"},
+      {"--help", "Usage: grtbook-upgrade CONFIG-FILE\n",
+       "Full documentation: man grtbook-upgrade\n"},
       {"--version", "grtbook-upgrade " + std::string(kProgramVersion) + "\n", ""},
   };
   for (const Case& c : cases) {

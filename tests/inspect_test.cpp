@@ -9,8 +9,8 @@
 #include <stdexcept>
 
 #include "inspect/card_inspection.h"
-#include "support/card_fixtures.h"
 #include "program_version.h"
+#include "support/card_fixtures.h"
 #include "support/pty_runner.h"
 #include "support/temp_dir.h"
 
@@ -109,9 +109,8 @@ TEST(InspectTest, HelpAndVersionAloneAnswerAndAnythingElseIsAFile) {
 
   InspectorRun version = runInspector(dir, {"--version"});
   EXPECT_EQ(version.status.describe(), "exit code 0");
-  EXPECT_EQ(version.lines,
-            std::vector<std::string>{"grtbook-inspect (grtbook-upgrade) " +
-                                     std::string(kProgramVersion)});
+  EXPECT_EQ(version.lines, std::vector<std::string>{"grtbook-inspect (grtbook-upgrade) " +
+                                                    std::string(kProgramVersion)});
 
   // The file named --help, reached by its path or beside another file.
   for (const std::vector<std::string>& files :

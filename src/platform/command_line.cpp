@@ -43,8 +43,8 @@ std::string versionText(std::string_view programName) {
 
 int printInfo(std::string_view programName, std::string_view text) {
   errno = 0;
-  const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
-                       std::fflush(stdout) == 0;
+  const bool written =
+      std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
   if (written) return 0;
   const int error = errno;
   std::string message(programName);

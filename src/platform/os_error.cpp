@@ -46,7 +46,6 @@ DataError::DataError(std::string fileName, std::string problem)
       problem_(std::move(problem)) {}
 
 Interrupted::Interrupted(int signalNumber)
-    : std::runtime_error("stopped by " + signalName(signalNumber)),
-      signalNumber_(signalNumber) {}
+    : std::runtime_error("stopped by " + signalName(signalNumber)), signalNumber_(signalNumber) {}
 
 }  // namespace grt

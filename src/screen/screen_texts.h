@@ -36,8 +36,8 @@ inline constexpr std::array<std::string_view, 7> kNoticeLines = {
 // The rows the tallest screen needs: the title box, an empty row, the notice, an empty row, the
 // prompt, and the row below it where the cursor waits. With fewer rows the box scrolls away.
 inline constexpr int kTitleBoxRows = 12;
-inline constexpr int kTallestScreenRows = kTitleBoxRows + 1 + static_cast<int>(kNoticeLines.size()) +
-                                          1 + 1 + 1;
+inline constexpr int kTallestScreenRows =
+    kTitleBoxRows + 1 + static_cast<int>(kNoticeLines.size()) + 1 + 1 + 1;
 inline constexpr std::string_view kPromptText = "Press P to proceed, any other key to abort...";
 inline constexpr std::string_view kConvertingText = "Converting ";
 inline constexpr std::string_view kSkippingText = "Skipping ";

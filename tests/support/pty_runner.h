@@ -45,8 +45,8 @@ struct ExitStatus {
 };
 
 // Runs a program in a real pseudo-terminal (80 columns and 25 rows unless told), as an operator
-// would at a console. Every wait has a time limit, so that a program that hangs fails its test instead of
-// hanging the test run. The destructor kills a program that is still running.
+// would at a console. Every wait has a time limit, so that a program that hangs fails its test
+// instead of hanging the test run. The destructor kills a program that is still running.
 class PtyRunner {
  public:
   explicit PtyRunner(const PtyProgram& program);

@@ -45,7 +45,8 @@ class InterruptsBlocked {
   InterruptsBlocked() {
     sigset_t interrupts;
     sigemptyset(&interrupts);
-    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGCONT}) sigaddset(&interrupts, signalNumber);
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGCONT})
+      sigaddset(&interrupts, signalNumber);
     sigprocmask(SIG_BLOCK, &interrupts, &previous_);
   }
   InterruptsBlocked(const InterruptsBlocked&) = delete;
@@ -61,7 +62,8 @@ class InterruptsBlocked {
 enum class Wait { kInput, kTimedOut, kResumed };
 
 // Waits until fd has input or the time is up (-1: no limit); a wait without a limit also ends when
-// the program has been resumed after a stop. Throws Interrupted for a termination signal that arrives before or during the wait.
+// the program has been resumed after a stop. Throws Interrupted for a termination signal that
+// arrives before or during the wait.
 Wait waitForInput(int fd, int timeoutMilliseconds) {
   if (fd >= FD_SETSIZE) throw OsError("wait for input from", describeFd(fd), EBADF);
   timespec deadline = monotonicNow();
