@@ -1,25 +1,35 @@
 # The two commands a new user needs: `make demo` and `make test`. CMake does the real work.
 BUILD ?= build
 DEMO_DIR = $(BUILD)/demo
+CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all build test demo clean
+.PHONY: all build programs test demo deb clean
 
 all: build
 
+# Everything: the programs, the tests and, when Google Benchmark is installed, the benchmark.
 build:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	$(CONFIGURE) -DBUILD_TESTING=ON
 	cmake --build $(BUILD) --parallel 2
 
+# The two programs alone. A first configure here leaves the tests out, so that a compiler and CMake
+# are all it needs; a build directory that exists keeps its settings.
+programs:
+	$(CONFIGURE) $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DBUILD_TESTING=OFF)
+	cmake --build $(BUILD) --parallel 2 --target grtbook-upgrade grtbook-inspect
+
 # The tests also run the real program with a fast clock (libfaketime) and check the man pages;
-# on a fresh machine the first run installs those tools.
-test: build
+# on a fresh machine the first run installs those tools. Warnings are errors here.
+test:
 	tools/ensure-test-tools.sh
+	$(CONFIGURE) -DBUILD_TESTING=ON -DGRTBOOK_WERROR=ON
+	cmake --build $(BUILD) --parallel 2
 	ctest --test-dir $(BUILD) --output-on-failure --parallel 2
 
 # Converts a fresh copy of the sample database in a scratch directory, showing its files with
 # grtbook-inspect before and after. At a terminal you answer the prompt yourself; in a script the
 # answer is P. Declining (exit status 3) is not a failure.
-demo: build
+demo: programs
 	rm -rf $(DEMO_DIR)
 	mkdir -p $(DEMO_DIR)
 	cp examples/door.cfg examples/cat*.dat $(DEMO_DIR)/
@@ -32,6 +42,10 @@ demo: build
 	  fi; status=$$?; [ $$status -eq 0 ] || [ $$status -eq 3 ]
 	@echo "The files after the run:"
 	cd $(DEMO_DIR) && ../grtbook-inspect cat*.dat
+
+# A Debian package of both programs and their man pages, in $(BUILD).
+deb: programs
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD)

@@ -13,6 +13,7 @@
 #include "platform/posix/terminal_console.h"
 #include "platform/posix/terminal_keyboard.h"
 #include "platform/signals.h"
+#include "run/help_text.h"
 #include "run/run_sequence.h"
 
 namespace {
@@ -37,6 +38,16 @@ void reportError(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Answered before the terminal or any file is touched.
+  switch (grt::infoRequest(argc, argv)) {
+    case grt::InfoRequest::kHelp:
+      return grt::printInfo("grtbook-upgrade", grt::upgradeHelpText());
+    case grt::InfoRequest::kVersion:
+      return grt::printInfo("grtbook-upgrade", grt::versionText("grtbook-upgrade"));
+    case grt::InfoRequest::kNone:
+      break;
+  }
+
   grt::installInterruptHandlers();
   std::unique_ptr<grt::TerminalConsole> console = grt::makeTerminalConsole(STDOUT_FILENO);
   grt::SystemClock clock;

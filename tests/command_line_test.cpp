@@ -38,5 +38,29 @@ TEST(CommandTail, JoinsTheArgumentsIntoOneNameWithoutLeadingBlanks) {
   }
 }
 
+TEST(InfoRequest, OnlyAWholeCommandLineOfHelpOrVersionIsARequest) {
+  struct Case {
+    std::vector<const char*> arguments;
+    InfoRequest request;
+  };
+  const std::vector<Case> cases = {
+      {{"--help"}, InfoRequest::kHelp},
+      {{"--version"}, InfoRequest::kVersion},
+      {{}, InfoRequest::kNone},
+      {{"door.cfg"}, InfoRequest::kNone},
+      {{"./--help"}, InfoRequest::kNone},     // a file of that name
+      {{"--help", "x"}, InfoRequest::kNone},  // the file "--help x"
+      {{" --help"}, InfoRequest::kNone},
+      {{"-h"}, InfoRequest::kNone},
+      {{"--HELP"}, InfoRequest::kNone},
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> argv = {"grtbook-upgrade"};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    EXPECT_EQ(infoRequest(static_cast<int>(argv.size()), argv.data()), c.request)
+        << ::testing::PrintToString(c.arguments);
+  }
+}
+
 }  // namespace
 }  // namespace grt

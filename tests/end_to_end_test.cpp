@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "cards/card_records.h"
+#include "program_version.h"
 #include "support/card_fixtures.h"
 #include "support/fast_clock.h"
 #include "support/pty_runner.h"
@@ -452,8 +453,9 @@ TEST(EndToEnd, ThroughPipesTheOutputIsPlainLines) {
   ExitStatus status = finish(run);
   EXPECT_EQ(status.describe(), "exit code 0");
 
-  // A line end in front, so that the first line is found like every other.
-  const std::string output = "\n" + run.output();
+  // A line end in front, so that the first line is found like every other. Appended to, rather
+  // than "\n" + run.output(): g++ 12 at -O3 warns falsely (-Wrestrict) about that concatenation.
+  const std::string output = std::string("\n").append(run.output());
   EXPECT_EQ(output.find('\x1b'), std::string::npos) << output;
   EXPECT_EQ(output.find('\a'), std::string::npos) << output;
   EXPECT_EQ(output.find('\r'), std::string::npos) << output;
@@ -480,6 +482,221 @@ TEST(EndToEnd, ThroughPipesTheOutputIsPlainLines) {
   }
   EXPECT_TRUE(output.ends_with("\n" + kCompletion + "\n\n")) << output;
   EXPECT_EQ(run.errorOutput(), "");
+}
+
+// ---- Help, version and the command line ----
+
+TEST(EndToEnd, HelpAndVersionAnswerOnStandardOutputAndTouchNothing) {
+  struct Case {
+    std::string argument;
+    std::string start;  // what standard output starts with
+    std::string holds;  // and what else it holds
+  };
+  const Case cases[] = {
+      {"--help", "Usage: grtbook-upgrade CONFIG-FILE\n",
+       "Full documentation: man grtbook-upgrade\n"},
+      {"--version", "grtbook-upgrade " + std::string(kProgramVersion) + "\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.argument);
+    TempDir dir;
+    writeDoor(dir, threeCategories());
+    const auto before = snapshot(dir);
+    PtyRunner run(program(dir, {c.argument}, Streams::pipes));
+    run.closeInput();
+    ExitStatus status = finish(run);
+    EXPECT_EQ(status.describe(), "exit code 0");
+    const std::string output = run.output();
+    EXPECT_TRUE(output.starts_with(c.start)) << output;
+    EXPECT_NE(output.find(c.holds), std::string::npos) << output;
+    if (c.argument == "--version") {
+      EXPECT_EQ(output, c.start);
+    }
+    EXPECT_EQ(run.errorOutput(), "");
+    EXPECT_EQ(snapshot(dir), before);
+  }
+}
+
+TEST(EndToEnd, AConfigurationFileNamedLikeAnOptionIsReachedByItsPath) {
+  TempDir dir;
+  writeDoor(dir, threeCategories());
+  std::filesystem::rename(dir.path() / "door.cfg", dir.path() / "--help");
+
+  PtyRunner run(program(dir, {"./--help"}));
+  ASSERT_TRUE(run.waitForOutput(kPrompt)) << run.output();
+  run.type("n");
+  EXPECT_EQ(finish(run).describe(), "exit code 3");
+}
+
+// ---- The size of the terminal ----
+
+TEST(EndToEnd, ATerminalTooSmallForTheScreensIsRefusedBeforeAnythingIsDrawn) {
+  struct Case {
+    int columns;
+    int rows;
+  };
+  for (const Case& c : {Case{60, 20}, Case{79, 25}, Case{80, 22}}) {
+    const std::string size = std::to_string(c.columns) + " x " + std::to_string(c.rows);
+    SCOPED_TRACE(size);
+    TempDir dir;
+    writeDoor(dir, threeCategories());
+    const auto before = snapshot(dir);
+    PtyProgram p = program(dir);
+    p.columns = c.columns;
+    p.rows = c.rows;
+
+    PtyRunner run(p);
+    ExitStatus status = finish(run);
+    EXPECT_EQ(status.describe(), "exit code 1");
+    // Standard error shares the terminal: the message is all there is, no screen was cleared.
+    EXPECT_EQ(run.output(), "grtbook-upgrade: the terminal is " + size +
+                                "; grtbook-upgrade needs at least 80 x 23\r\n");
+    EXPECT_EQ(snapshot(dir), before);
+    expectTerminalRestored(run);
+  }
+}
+
+TEST(EndToEnd, TheSmallestTerminalThatFitsAndOutputThatIsNoScreenAreNotRefused) {
+  struct Case {
+    const char* what;
+    int columns;
+    int rows;
+    Streams streams;
+    std::string term;
+  };
+  const Case cases[] = {
+      {"80 x 23", 80, 23, Streams::terminal, "TERM=xterm"},
+      {"a pipe beside a 60 x 20 terminal", 60, 20, Streams::pipes, "TERM=xterm"},
+      {"TERM=dumb in 60 x 20", 60, 20, Streams::terminal, "TERM=dumb"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    writeDoor(dir, threeCategories());
+    PtyProgram p = program(dir, {"door.cfg"}, c.streams);
+    p.columns = c.columns;
+    p.rows = c.rows;
+    p.environment.push_back(c.term);
+    PtyRunner run(p);
+    if (c.streams == Streams::pipes) {
+      run.sendInput("n");
+      run.closeInput();
+    } else {
+      ASSERT_TRUE(run.waitForOutput(kPrompt)) << run.output();
+      run.type("n");
+    }
+    EXPECT_EQ(finish(run).describe(), "exit code 3");
+    EXPECT_NE(run.output().find(kPrompt), std::string::npos);
+  }
+}
+
+// ---- Ctrl-Z and fg ----
+
+void expectKeyAtATime(const PtyRunner& run) {
+  termios attributes = run.terminalAttributes();
+  EXPECT_EQ(attributes.c_lflag & (ICANON | ECHO), 0u) << "key-at-a-time mode not back";
+}
+
+PtyProgram asJob(PtyProgram p) {
+  p.asJob = true;
+  return p;
+}
+
+TEST(EndToEnd, CtrlZAtThePromptGivesBackTheTerminalAndFgDrawsThePromptAgain) {
+  TempDir dir;
+  writeDoor(dir, threeCategories());
+
+  PtyRunner run(withFastClock(asJob(program(dir)), 20));
+  ASSERT_TRUE(run.waitForOutput(kPrompt));
+  run.type("\x1a");  // Ctrl-Z
+  ASSERT_TRUE(run.waitForStop()) << run.output();
+  // While stopped, the shell and the operator have a terminal that echoes and edits lines.
+  expectTerminalRestored(run);
+  const std::size_t beforeResume = run.output().size();
+
+  run.sendSignal(SIGCONT);  // fg
+  ASSERT_TRUE(run.waitForOutput(kPrompt)) << run.output();
+  expectKeyAtATime(run);
+  {
+    const std::string redrawn = run.output().substr(beforeResume);
+    const std::size_t clear = redrawn.find("\x1b[H\x1b[2J");
+    ASSERT_NE(clear, std::string::npos) << redrawn;
+    TerminalScreen screen(redrawn.substr(clear));
+    expectTitleBox(screen, "Sysop's Greetings", "Cards Database");
+    EXPECT_EQ(screen.cells(22, 18, 62), kPrompt);
+    EXPECT_EQ(screen.cursorRow(), 23);
+  }
+
+  run.type("P");  // one key, no Enter
+  ExitStatus status = finish(run);
+  EXPECT_EQ(status.describe(), "exit code 0");
+  EXPECT_NE(run.output().find(kCompletion), std::string::npos);
+  const auto cards = expectedCards(threeCategories());
+  for (std::size_t k = 0; k < cards.size(); ++k) {
+    EXPECT_EQ(newRecords(dir.readBytes(categoryFileName(static_cast<int>(k) + 1))).size(),
+              cards[k].size() + 1);
+  }
+  expectTerminalRestored(run);
+}
+
+// The program is busy drawing (the caption is longer than the terminal holds) when P and then
+// Ctrl-Z are typed: the P neither reaches the shell nor is lost, and answers after fg.
+TEST(EndToEnd, AKeyTypedBeforeCtrlZStillAnswersAfterFg) {
+  TempDir dir;
+  writeDoor(dir, {{"Birthday", 1, {patternedCard(0, 1), patternedCard(1, 2)}}},
+            std::string(200000, 'x'));
+
+  PtyRunner run(withFastClock(asJob(program(dir)), 20));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while ((run.terminalAttributes().c_lflag & (ICANON | ECHO)) != 0) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the keyboard was never set up";
+  }
+  run.type("p\x1a");
+  ASSERT_TRUE(run.waitForStop()) << run.output();
+  expectTerminalRestored(run);
+  run.sendSignal(SIGCONT);
+
+  ExitStatus status = finish(run);
+  EXPECT_EQ(status.describe(), "exit code 0");
+  EXPECT_NE(run.output().find(kCompletion), std::string::npos);
+  EXPECT_EQ(newRecords(dir.readBytes("cat1.dat")).size(), 2u);
+}
+
+TEST(EndToEnd, AStopDuringTheConversionOnlyPausesIt) {
+  TempDir dir;
+  const std::vector<Category> categories = threeCategories();
+  writeDoor(dir, categories);
+
+  PtyRunner run(withFastClock(asJob(program(dir)), 5));
+  ASSERT_TRUE(run.waitForOutput(kPrompt));
+  run.type("p");
+  ASSERT_TRUE(run.waitForOutput("Converting Birthday"));
+  run.sendSignal(SIGTSTP);
+  ASSERT_TRUE(run.waitForStop()) << run.output();
+  expectTerminalRestored(run);
+  EXPECT_TRUE(dir.exists("cat3.dat"));
+  run.sendSignal(SIGCONT);
+
+  ExitStatus status = finish(run);
+  ASSERT_EQ(status.describe(), "exit code 0") << run.output();
+  TerminalScreen screen(run.output());
+  SCOPED_TRACE(screen.dump());
+  EXPECT_EQ(screen.row(1), "Converting Birthday");
+  EXPECT_EQ(screen.row(2), "Converting Retired");
+  EXPECT_EQ(screen.row(3), "Converting " + kHostileNameShown);
+  EXPECT_EQ(screen.row(5), kCompletion);
+  EXPECT_EQ(dir.entries(),
+            (std::vector<std::string>{"cat1.dat", "cat2.dat", "cat3.dat", "door.cfg"}));
+  const auto cards = expectedCards(categories);
+  std::vector<double> codes;
+  for (std::size_t k = 0; k < cards.size(); ++k) {
+    std::vector<NewCardRecord> records =
+        newRecords(dir.readBytes(categoryFileName(static_cast<int>(k) + 1)));
+    ASSERT_EQ(records.size(), cards[k].size() + 1);
+    for (std::size_t r = 1; r < records.size(); ++r) codes.push_back(records[r].dateCode);
+  }
+  for (std::size_t i = 1; i < codes.size(); ++i) EXPECT_GT(codes[i], codes[i - 1]);
+  expectTerminalRestored(run);
 }
 
 // ---- An error before anything is drawn ----

@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "inspect/card_inspection.h"
+#include "program_version.h"
 #include "support/card_fixtures.h"
 #include "support/card_invariant.h"
 #include "support/fake_clock.h"
@@ -102,6 +103,32 @@ TEST(InspectTest, ExitsZeroWhenEveryFileIsValid) {
   EXPECT_EQ(run.lines[5],
             "  record 2: status 1 (active), 2000-01-05 09:30:00, text1 |" + padded("Early") + "|");
   EXPECT_EQ(run.lines[7], "0 active cards in 1 category: converting them takes under a second");
+}
+
+TEST(InspectTest, HelpAndVersionAloneAnswerAndAnythingElseIsAFile) {
+  TempDir dir;
+  dir.writeBytes("--help", oldCategoryFile(0, {}));
+
+  InspectorRun help = runInspector(dir, {"--help"});
+  EXPECT_EQ(help.status.describe(), "exit code 0");
+  ASSERT_FALSE(help.lines.empty());
+  EXPECT_EQ(help.lines.front(), "Usage: grtbook-inspect FILE...");
+  EXPECT_EQ(help.lines.back(), "Full documentation: man grtbook-inspect");
+  EXPECT_EQ(help.errors, "");
+
+  InspectorRun version = runInspector(dir, {"--version"});
+  EXPECT_EQ(version.status.describe(), "exit code 0");
+  EXPECT_EQ(version.lines, std::vector<std::string>{"grtbook-inspect (grtbook-upgrade) " +
+                                                    std::string(kProgramVersion)});
+
+  // The file named --help, reached by its path or beside another file.
+  for (const std::vector<std::string>& files :
+       {std::vector<std::string>{"./--help"}, std::vector<std::string>{"--help", "--help"}}) {
+    InspectorRun run = runInspector(dir, files);
+    EXPECT_EQ(run.status.describe(), "exit code 0") << run.errors;
+    ASSERT_FALSE(run.lines.empty());
+    EXPECT_EQ(run.lines.front(), files.front() + ": old layout (594-byte records)");
+  }
 }
 
 TEST(InspectTest, ShowsTheScansReasonForAFileItRefuses) {

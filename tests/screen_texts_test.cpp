@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -182,7 +185,7 @@ TEST(AskToProceedTest, RowsThirteenToTwentyTwoHoldTheNoticeAndThePrompt) {
   ScreenConsole screen;
   ScriptedKeyboard keys({"n"});
   showTitleBox(screen, kTypicalLeft, kFourteen);
-  askToProceed(screen, keys);
+  askToProceed(screen, keys, kTypicalLeft, kFourteen);
   const std::vector<std::string> expected = {
       "",
       "Only use this utility if you have used version 1.3 of the Greetingsbook Door",
@@ -218,7 +221,7 @@ TEST(AskToProceedTest, OnlyPOrLowerPProceeds) {
   for (const Case& c : cases) {
     ScreenConsole screen;
     ScriptedKeyboard keys(c.keys);
-    EXPECT_EQ(askToProceed(screen, keys), c.proceed)
+    EXPECT_EQ(askToProceed(screen, keys, kTypicalLeft, kFourteen), c.proceed)
         << "first key " << (c.keys.empty() ? "(none)" : c.keys.front());
   }
 }
@@ -226,9 +229,66 @@ TEST(AskToProceedTest, OnlyPOrLowerPProceeds) {
 TEST(AskToProceedTest, AKeyTypedEarlyAnswersAndNoMoreKeysAreTaken) {
   ScreenConsole screen;
   ScriptedKeyboard keys({"x", "P"});
-  EXPECT_FALSE(askToProceed(screen, keys));
+  EXPECT_FALSE(askToProceed(screen, keys, kTypicalLeft, kFourteen));
   EXPECT_EQ(keys.left(), 1u);
   EXPECT_EQ(screen.rowCount(), 10);  // the key is not echoed
+}
+
+// After Ctrl-Z and fg the shell has written on the screen: the whole prompt screen comes back,
+// exactly as first drawn, and the wait goes on for a real key.
+TEST(AskToProceedTest, AResumeDrawsTheBoxTheNoticeAndThePromptAgain) {
+  ScreenConsole first;
+  ScriptedKeyboard answer({"P"});
+  showTitleBox(first, kTypicalLeft, kFourteen);
+  ASSERT_TRUE(askToProceed(first, answer, kTypicalLeft, kFourteen));
+
+  ScreenConsole resumed;
+  ScriptedKeyboard keys({"", "P"});
+  showTitleBox(resumed, kTypicalLeft, kFourteen);
+  EXPECT_TRUE(askToProceed(resumed, keys, kTypicalLeft, kFourteen));
+  EXPECT_EQ(keys.waits(), 2);
+  const auto& events = resumed.events();
+  EXPECT_EQ(std::count(events.begin(), events.end(), "<clear>"), 2);
+  EXPECT_EQ(resumed.dump(), first.dump());
+  EXPECT_EQ(resumed.cursorRow(), 23);
+  EXPECT_EQ(resumed.beepCount(), 0);
+}
+
+TEST(RoomForScreensTest, AKnownScreenBelowEightyByTwentyThreeIsRefusedBeforeAnythingIsDrawn) {
+  struct Case {
+    std::optional<ScreenSize> size;
+    std::string refusal;  // empty: the screens fit
+  };
+  const std::vector<Case> cases = {
+      {std::nullopt, ""},  // a pipe, a log, a terminal that reports no size
+      {ScreenSize{80, 23}, ""},
+      {ScreenSize{200, 60}, ""},
+      {ScreenSize{60, 20}, "the terminal is 60 x 20; grtbook-upgrade needs at least 80 x 23"},
+      {ScreenSize{79, 25}, "the terminal is 79 x 25; grtbook-upgrade needs at least 80 x 23"},
+      {ScreenSize{132, 22}, "the terminal is 132 x 22; grtbook-upgrade needs at least 80 x 23"},
+  };
+  for (const Case& c : cases) {
+    ScreenConsole screen;
+    screen.setScreenSize(c.size);
+    std::string refusal;
+    try {
+      requireRoomForScreens(screen);
+    } catch (const std::runtime_error& error) {
+      refusal = error.what();
+    }
+    EXPECT_EQ(refusal, c.refusal);
+    EXPECT_TRUE(screen.events().empty());
+  }
+}
+
+// The prompt screen is the tallest: it must fit the rows the check asks for, with the cursor
+// waiting in the last of them.
+TEST(RoomForScreensTest, ThePromptScreenFillsExactlyTheRowsAsked) {
+  ScreenConsole screen;
+  ScriptedKeyboard keys({"n"});
+  showTitleBox(screen, kTypicalLeft, kFourteen);
+  askToProceed(screen, keys, kTypicalLeft, kFourteen);
+  EXPECT_EQ(screen.cursorRow(), kTallestScreenRows);
 }
 
 TEST(UsageScreenTest, TextStandsInRowTwelveAndTheBeepFollows) {

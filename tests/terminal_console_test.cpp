@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -52,6 +53,28 @@ void usageLikeScreen(TerminalConsole& console) {
   console.write("Garden\x1b[2J\a");
   console.writeLine("\x1b]0;title\a");
   console.beep();
+}
+
+// A smart console reports its terminal's window, so the program can refuse one that is too small;
+// a plain one reports none, whatever its descriptor is.
+TEST(TerminalConsoleTest, OnlyASmartConsoleReportsItsScreenSize) {
+  int master = -1;
+  int terminal = -1;
+  winsize size{};
+  size.ws_col = 60;
+  size.ws_row = 20;
+  ASSERT_EQ(openpty(&master, &terminal, nullptr, nullptr, &size), 0);
+  {
+    const std::optional<ScreenSize> smart = TerminalConsole(terminal, true, true).screenSize();
+    ASSERT_TRUE(smart.has_value());
+    EXPECT_EQ(smart->columns, 60);
+    EXPECT_EQ(smart->rows, 20);
+    EXPECT_FALSE(TerminalConsole(terminal, false, true).screenSize().has_value());
+  }
+  Pipe pipe;
+  EXPECT_FALSE(TerminalConsole(pipe.writeEnd(), true, true).screenSize().has_value());
+  close(terminal);
+  close(master);
 }
 
 TEST(TerminalConsoleTest, PlainOutputHoldsNoEscapeAndNoBel) {

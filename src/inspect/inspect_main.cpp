@@ -10,6 +10,7 @@
 #include "inspect/card_inspection.h"
 #include "inspect/conversion_check.h"
 #include "inspect/conversion_estimate.h"
+#include "platform/command_line.h"
 #include "platform/posix/posix_files.h"
 #include "platform/posix/terminal_console.h"
 
@@ -43,9 +44,36 @@ int compareMain(int argc, char** argv, grt::FileSystem& files) {
   }
 }
 
+constexpr const char* kHelpText =
+    "Usage: grtbook-inspect FILE...\n"
+    "  or:  grtbook-inspect --compare OLD NEW\n"
+    "  or:  grtbook-inspect --help | --version\n"
+    "\n"
+    "Shows what category files of the Greetingsbook Door hold, before or after\n"
+    "grtbook-upgrade converts them: the layout of each file (old, converted, invalid or\n"
+    "unreadable), its header count, and one line per record, then how many active\n"
+    "cards the old-layout files hold and about how long converting them takes.\n"
+    "With --compare it checks that NEW (a file or a directory) is exactly the\n"
+    "conversion of OLD, its backup. It only reads; no file is changed. A file named\n"
+    "--help or --version is reached as ./--help or ./--version.\n"
+    "\n"
+    "Exit status: 0 every file is valid (with --compare: every file was carried);\n"
+    "1 a file is invalid or unreadable, or was not carried (the others are still\n"
+    "shown); 2 no file named, or OLD and NEW cannot be compared.\n"
+    "\n"
+    "Full documentation: man grtbook-inspect\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  switch (grt::infoRequest(argc, argv)) {
+    case grt::InfoRequest::kHelp:
+      return grt::printInfo("grtbook-inspect", kHelpText);
+    case grt::InfoRequest::kVersion:
+      return grt::printInfo("grtbook-inspect", grt::versionText("grtbook-inspect"));
+    case grt::InfoRequest::kNone:
+      break;
+  }
   grt::PosixFileSystem files;
   if (argc >= 2 && std::string_view(argv[1]) == "--compare") return compareMain(argc, argv, files);
   if (argc < 2) {

@@ -1,6 +1,18 @@
 #include "platform/command_line.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "program_version.h"
+
 namespace grt {
+
+namespace {
+
+constexpr std::string_view kPackageName = "grtbook-upgrade";
+
+}  // namespace
 
 std::string commandTail(int argc, const char* const* argv) {
   std::string tail;
@@ -13,6 +25,33 @@ std::string commandTail(int argc, const char* const* argv) {
   // the quotes, so a stray blank is easy to spot there.
   tail.erase(0, tail.find_first_not_of(' '));
   return tail;
+}
+
+InfoRequest infoRequest(int argc, const char* const* argv) {
+  if (argc != 2) return InfoRequest::kNone;
+  const std::string_view argument = argv[1];
+  if (argument == "--help") return InfoRequest::kHelp;
+  if (argument == "--version") return InfoRequest::kVersion;
+  return InfoRequest::kNone;
+}
+
+std::string versionText(std::string_view programName) {
+  std::string text(programName);
+  if (programName != kPackageName) text += " (" + std::string(kPackageName) + ")";
+  return text + " " + std::string(kProgramVersion) + "\n";
+}
+
+int printInfo(std::string_view programName, std::string_view text) {
+  errno = 0;
+  const bool written =
+      std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
+  if (written) return 0;
+  const int error = errno;
+  std::string message(programName);
+  message += ": cannot write to standard output";
+  if (error != 0) message += std::string(": ") + std::strerror(error);
+  std::fprintf(stderr, "%s\n", message.c_str());
+  return 1;
 }
 
 }  // namespace grt

@@ -1,13 +1,28 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace grt {
 
 // The command line after the program name, as one text: the arguments joined by single blanks,
 // with the blanks before the first character dropped. It names one file, taken whole, so
-// "my door.cfg" may come as one argument or as two. There are no options. Empty when nothing
-// but blanks follows the program name.
+// "my door.cfg" may come as one argument or as two. Empty when nothing but blanks follows the
+// program name.
 std::string commandTail(int argc, const char* const* argv);
+
+// What GNU tools answer on their own: --help or --version, when it is the whole command line.
+// Any other command line is left to the program, so a file named --help is still reachable as
+// ./--help.
+enum class InfoRequest { kNone, kHelp, kVersion };
+InfoRequest infoRequest(int argc, const char* const* argv);
+
+// "grtbook-upgrade 1.0.0", or for another program of the package "grtbook-inspect
+// (grtbook-upgrade) 1.0.0", and a line end.
+std::string versionText(std::string_view programName);
+
+// Writes text to standard output. The exit status: 0, or 1 after a message on standard error when
+// the text could not be written (a full disk, a closed pipe), so that a script notices.
+int printInfo(std::string_view programName, std::string_view text);
 
 }  // namespace grt

@@ -1,8 +1,15 @@
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 namespace grt {
+
+// The columns and rows of the screen a console draws on.
+struct ScreenSize {
+  int columns = 0;
+  int rows = 0;
+};
 
 // An 80-column text screen that scrolls. Texts are code page 437 bytes, one column each.
 class Console {
@@ -14,6 +21,10 @@ class Console {
   virtual void write(std::string_view text) = 0;      // the cursor stays behind the text
   virtual void writeLine(std::string_view text) = 0;  // then column 1 of the next row
   virtual void beep() = 0;
+
+  // The size of the screen as it is now; nullopt when the output is no screen (a pipe, a log, a
+  // terminal without cursor control) or the size cannot be known.
+  virtual std::optional<ScreenSize> screenSize() const = 0;
 };
 
 }  // namespace grt

@@ -13,7 +13,9 @@ class Keyboard {
 
   // Returns at once: "" when no key waits, else the oldest waiting key.
   virtual std::string pollKey() = 0;
-  // Blocks until a key arrives; nullopt once the input has ended and no key can come.
+  // Blocks until a key arrives; nullopt once the input has ended and no key can come. Returns ""
+  // when the program was suspended (Ctrl-Z) and has been resumed since the last wait: the screen
+  // may have been written over meanwhile, and the caller redraws it before it waits again.
   virtual std::optional<std::string> waitKey() = 0;
 };
 

@@ -3,6 +3,8 @@
 #include <signal.h>
 #include <string.h>
 
+#include <string>
+
 namespace grt {
 
 namespace {
@@ -12,6 +14,22 @@ std::string osMessage(const std::string& operation, const std::string& fileName,
   std::string message = "cannot " + operation + " '" + fileName + "'";
   if (!detail.empty()) message += " " + detail;
   return message + ": " + strerror(errorNumber);
+}
+
+// The signals that interrupt a run, by the names the shell uses. A table of our own rather than
+// the C library's: not every C library can name a signal.
+std::string signalName(int signalNumber) {
+  switch (signalNumber) {
+    case SIGINT:
+      return "SIGINT";
+    case SIGTERM:
+      return "SIGTERM";
+#ifdef SIGHUP
+    case SIGHUP:
+      return "SIGHUP";
+#endif
+  }
+  return "signal " + std::to_string(signalNumber);
 }
 
 }  // namespace
@@ -28,7 +46,6 @@ DataError::DataError(std::string fileName, std::string problem)
       problem_(std::move(problem)) {}
 
 Interrupted::Interrupted(int signalNumber)
-    : std::runtime_error(std::string("stopped by SIG") + sigabbrev_np(signalNumber)),
-      signalNumber_(signalNumber) {}
+    : std::runtime_error("stopped by " + signalName(signalNumber)), signalNumber_(signalNumber) {}
 
 }  // namespace grt

@@ -122,6 +122,8 @@ int exitStatus(RunEnd end) {
 }
 
 RunEnd runConversion(Platform& platform) {
+  // A window too small for the screens is refused before anything is read or drawn.
+  requireRoomForScreens(platform.console);
   if (platform.commandTail.empty()) {
     showUsageScreen(platform.console);
     return RunEnd::kUsage;
@@ -140,7 +142,9 @@ RunEnd runConversion(Platform& platform) {
     platform.clock.sleepSeconds(5);
     return RunEnd::kNoCards;
   }
-  if (!askToProceed(platform.console, platform.keyboard)) return RunEnd::kAborted;
+  if (!askToProceed(platform.console, platform.keyboard, config.footerLeft, config.footerRight)) {
+    return RunEnd::kAborted;
+  }
 
   convertAll(platform, config, scan);
   showCompletion(platform.console);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -70,6 +71,13 @@ void writeFooterRow(Console& console, const std::string& footerLeft,
   console.writeLine(kEdge);
 }
 
+void writeNoticeAndPrompt(Console& console) {
+  console.writeLine("");
+  for (std::string_view line : kNoticeLines) console.writeLine(line);
+  console.writeLine("");
+  writeCentred(console, kPromptText);
+}
+
 }  // namespace
 
 float centreMargin(std::string_view text) {
@@ -80,6 +88,15 @@ float centreMargin(std::string_view text) {
 void writeCentred(Console& console, std::string_view text) {
   console.write(blanks((kScreenWidth - static_cast<int>(text.size())) / 2));
   console.writeLine(text);
+}
+
+void requireRoomForScreens(const Console& console) {
+  const std::optional<ScreenSize> size = console.screenSize();
+  if (!size || (size->columns >= kScreenWidth && size->rows >= kTallestScreenRows)) return;
+  throw std::runtime_error("the terminal is " + std::to_string(size->columns) + " x " +
+                           std::to_string(size->rows) + "; grtbook-upgrade needs at least " +
+                           std::to_string(kScreenWidth) + " x " +
+                           std::to_string(kTallestScreenRows));
 }
 
 void showUsageScreen(Console& console) {
@@ -113,20 +130,18 @@ void showNoCardsMessage(Console& console) {
   console.beep();
 }
 
-bool askToProceed(Console& console, Keyboard& keyboard) {
-  console.writeLine("");
-  for (std::string_view line : kNoticeLines) console.writeLine(line);
-  console.writeLine("");
-  writeCentred(console, kPromptText);
-
+bool askToProceed(Console& console, Keyboard& keyboard, const std::string& footerLeft,
+                  const std::string& footerRight) {
+  writeNoticeAndPrompt(console);
   // The queue is deliberately not emptied first: a key typed while the box was drawn answers.
-  std::string key;
-  while (key.empty()) {
-    std::optional<std::string> next = keyboard.waitKey();
-    if (!next) return false;  // no key can come any more: nothing is converted
-    key = std::move(*next);
+  for (;;) {
+    std::optional<std::string> key = keyboard.waitKey();
+    if (!key) return false;  // no key can come any more: nothing is converted
+    if (!key->empty()) return *key == "P" || *key == "p";
+    // Resumed after a stop: the shell has written on the screen, so the prompt may be gone.
+    showTitleBox(console, footerLeft, footerRight);
+    writeNoticeAndPrompt(console);
   }
-  return key == "P" || key == "p";
 }
 
 void showConvertingLine(Console& console, const std::string& name) {

@@ -33,6 +33,11 @@ inline constexpr std::array<std::string_view, 7> kNoticeLines = {
     "before you run Version 1.4 of the Greetingsbook Door, but must NOT be run after",
     "that!",
 };
+// The rows the tallest screen needs: the title box, an empty row, the notice, an empty row, the
+// prompt, and the row below it where the cursor waits. With fewer rows the box scrolls away.
+inline constexpr int kTitleBoxRows = 12;
+inline constexpr int kTallestScreenRows =
+    kTitleBoxRows + 1 + static_cast<int>(kNoticeLines.size()) + 1 + 1 + 1;
 inline constexpr std::string_view kPromptText = "Press P to proceed, any other key to abort...";
 inline constexpr std::string_view kConvertingText = "Converting ";
 inline constexpr std::string_view kSkippingText = "Skipping ";
@@ -43,6 +48,11 @@ inline constexpr std::string_view kCompletionText =
 // The credit rows are laid out for these lengths: 19 + 35 + 18 and 7 + 58 + 7 interior columns.
 static_assert(kFirstCreditText.size() == 35);
 static_assert(kSecondCreditText.size() == 58);
+
+// Throws a runtime_error ("the terminal is 60 x 20; grtbook-upgrade needs at least 80 x 23") when
+// the console's screen is known to be narrower than kScreenWidth or lower than kTallestScreenRows:
+// there every row of the box would wrap and the screens would be unreadable.
+void requireRoomForScreens(const Console& console);
 
 // The usage text in row 12 of an empty screen, then a beep.
 void showUsageScreen(Console& console);
@@ -55,8 +65,11 @@ void showTitleBox(Console& console, const std::string& footerLeft, const std::st
 void showNoCardsMessage(Console& console);
 
 // Shows the notice and the prompt and waits for one key: true for "P" or "p", false for any other
-// key and when the input has ended. A key typed before the prompt answers it.
-bool askToProceed(Console& console, Keyboard& keyboard);
+// key and when the input has ended. A key typed before the prompt answers it. When the program is
+// resumed after a stop (Ctrl-Z, then fg) it draws the title box with the two captions, the notice
+// and the prompt again, and goes on waiting.
+bool askToProceed(Console& console, Keyboard& keyboard, const std::string& footerLeft,
+                  const std::string& footerRight);
 
 // "Converting " and the category's name, on one line.
 void showConvertingLine(Console& console, const std::string& name);

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 extern char** environ;
@@ -22,8 +23,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kColumns = 80;
-constexpr int kRows = 25;
 // How long writing keys or input may stay blocked before the test gives up on the program.
 constexpr auto kWriteTimeout = std::chrono::seconds(20);
 
@@ -81,6 +80,35 @@ struct Pipe {
   }
 };
 
+// In the session's leader, standing in for a shell with job control: the program becomes a job in
+// a process group of its own that holds the terminal, and the leader waits for it and ends as it
+// ended. Only async-signal-safe calls.
+void runAsJob(Pipe input, Pipe output, Pipe error) {
+  pid_t job = fork();
+  if (job < 0) _exit(127);
+  if (job == 0) {
+    // The job takes the terminal itself before it runs the program, so that the program never
+    // starts in the background. A process outside the foreground gets SIGTTOU for that.
+    setpgid(0, 0);
+    signal(SIGTTOU, SIG_IGN);
+    tcsetpgrp(STDIN_FILENO, getpid());
+    signal(SIGTTOU, SIG_DFL);
+    return;
+  }
+  setpgid(job, job);
+  input.closeBoth();
+  output.closeBoth();
+  error.closeBoth();
+  int status = 0;
+  while (waitpid(job, &status, 0) < 0) {
+    if (errno != EINTR) _exit(127);
+  }
+  if (WIFEXITED(status)) _exit(WEXITSTATUS(status));
+  signal(WTERMSIG(status), SIG_DFL);
+  kill(getpid(), WTERMSIG(status));
+  _exit(127);
+}
+
 // In the child, between fork and exec: only async-signal-safe calls from here on.
 [[noreturn]] void startProgram(const PtyProgram& program, char* const* argv, char* const* envp,
                                const Pipe& input, const Pipe& output, const Pipe& error) {
@@ -93,6 +121,7 @@ struct Pipe {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
+  if (program.asJob) runAsJob(input, output, error);
   if (input.readEnd >= 0) dup2(input.readEnd, STDIN_FILENO);
   if (output.writeEnd >= 0) dup2(output.writeEnd, STDOUT_FILENO);
   if (error.writeEnd >= 0) dup2(error.writeEnd, STDERR_FILENO);
@@ -131,8 +160,8 @@ PtyRunner::PtyRunner(const PtyProgram& program) {
     error.open();
   }
   winsize size{};
-  size.ws_row = kRows;
-  size.ws_col = kColumns;
+  size.ws_row = static_cast<unsigned short>(program.rows);
+  size.ws_col = static_cast<unsigned short>(program.columns);
   pid_ = forkpty(&terminal_, nullptr, nullptr, &size);
   if (pid_ < 0) {
     input.closeBoth();
@@ -152,9 +181,25 @@ PtyRunner::PtyRunner(const PtyProgram& program) {
   for (int fd : {input_, output_, error_}) {
     if (fd >= 0) setFlags(fd);
   }
+
+  job_ = pid_;
+  if (program.asJob) {
+    // The job has its group once it holds the terminal; the group's number is its process's.
+    auto deadline = Clock::now() + std::chrono::seconds(20);
+    for (;;) {
+      pid_t foreground = tcgetpgrp(terminal_);
+      if (foreground > 0 && foreground != pid_) {
+        job_ = foreground;
+        break;
+      }
+      if (Clock::now() >= deadline) throw std::runtime_error("pty runner: the job never started");
+      poll(nullptr, 0, 1);
+    }
+  }
 }
 
 PtyRunner::~PtyRunner() {
+  if (!status_ && job_ != pid_) kill(-job_, SIGKILL);
   if (!status_) {
     kill(pid_, SIGKILL);
     int status = 0;
@@ -181,7 +226,29 @@ void PtyRunner::sendInput(std::string_view bytes) {
 void PtyRunner::closeInput() { closeFd(input_); }
 
 void PtyRunner::sendSignal(int signalNumber) {
-  if (!status_) kill(pid_, signalNumber);
+  if (status_) return;
+  if (job_ != pid_) {
+    kill(-job_, signalNumber);
+  } else {
+    kill(pid_, signalNumber);
+  }
+}
+
+bool PtyRunner::waitForStop(std::chrono::milliseconds timeout) {
+  auto deadline = Clock::now() + timeout;
+  for (;;) {
+    // The state is the field after the command's name, which ends at the last ')'.
+    std::ifstream stat("/proc/" + std::to_string(job_) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    std::size_t nameEnd = line.rfind(')');
+    if (nameEnd != std::string::npos && nameEnd + 2 < line.size() && line[nameEnd + 2] == 'T') {
+      return true;
+    }
+    if (Clock::now() >= deadline) return false;
+    // Keeps reading, so that a program blocked on a full terminal can get to its stop.
+    collect(10);
+  }
 }
 
 void PtyRunner::writeAll(int fd, std::string_view bytes) {

@@ -28,6 +28,13 @@ struct PtyProgram {
   // "NAME=value" sets a variable on top of the test's environment; a bare "NAME" removes one.
   std::vector<std::string> environment;
   Streams streams = Streams::terminal;
+  // The size of the terminal's window.
+  int columns = 80;
+  int rows = 25;
+  // Run the program as a shell runs a job: in a process group of its own that holds the terminal,
+  // under the session's leader, which stands in for the shell and ends as the program ends. Only
+  // then do Ctrl-Z and SIGTSTP stop it: the system ignores them in a group with no shell above it.
+  bool asJob = false;
 };
 
 struct ExitStatus {
@@ -37,9 +44,9 @@ struct ExitStatus {
   std::string describe() const;
 };
 
-// Runs a program in a real pseudo-terminal of 80 columns and 25 rows, as an operator would at a
-// console. Every wait has a time limit, so that a program that hangs fails its test instead of
-// hanging the test run. The destructor kills a program that is still running.
+// Runs a program in a real pseudo-terminal (80 columns and 25 rows unless told), as an operator
+// would at a console. Every wait has a time limit, so that a program that hangs fails its test
+// instead of hanging the test run. The destructor kills a program that is still running.
 class PtyRunner {
  public:
   explicit PtyRunner(const PtyProgram& program);
@@ -52,7 +59,11 @@ class PtyRunner {
   // Writes bytes to the piped standard input, and closes it so the program reads its end.
   void sendInput(std::string_view bytes);
   void closeInput();
+  // To the program; with asJob, to its process group, as the terminal and the shell send them.
   void sendSignal(int signalNumber);
+  // With asJob: waits until the program has stopped (Ctrl-Z, SIGTSTP). False when it has not in
+  // time.
+  bool waitForStop(std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
   // Waits until `text` appears in the output after the point where the previous successful wait
   // found its text, and moves that point past it. False when the time runs out first.
@@ -79,6 +90,7 @@ class PtyRunner {
   void writeAll(int fd, std::string_view bytes);
 
   pid_t pid_ = -1;
+  pid_t job_ = -1;               // with asJob, the program's process (and group); else pid_
   int terminal_ = -1;            // the pseudo-terminal's master side
   int input_ = -1;               // write end of the piped standard input
   int output_ = -1;              // read end of the piped standard output

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,9 @@ class ScreenConsole : public Console {
   void write(std::string_view text) override;
   void writeLine(std::string_view text) override;
   void beep() override;
+  // Unknown unless a test sets it: the screens then draw as on a log.
+  std::optional<ScreenSize> screenSize() const override { return size_; }
+  void setScreenSize(std::optional<ScreenSize> size) { size_ = size; }
 
   // Row r (from 1) as written: cells never written before the last written one are blanks;
   // a row never written is "".
@@ -44,6 +48,7 @@ class ScreenConsole : public Console {
  private:
   void put(char byte);
 
+  std::optional<ScreenSize> size_;
   std::vector<std::string> rows_;
   int cursorRow_ = 1;
   int cursorColumn_ = 1;

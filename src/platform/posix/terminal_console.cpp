@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <langinfo.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -74,6 +75,15 @@ void TerminalConsole::beep() {
   if (!smart_) return;
   append("\a");
   flush();
+}
+
+std::optional<ScreenSize> TerminalConsole::screenSize() const {
+  if (!smart_) return std::nullopt;
+  winsize size{};
+  if (ioctl(fd_, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) {
+    return std::nullopt;
+  }
+  return ScreenSize{size.ws_col, size.ws_row};
 }
 
 void TerminalConsole::flush() {

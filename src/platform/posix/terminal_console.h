@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -43,6 +44,9 @@ class TerminalConsole : public Console {
   void writeLine(std::string_view text) override;
   // BEL on a smart terminal; nothing elsewhere (a BEL byte in a log is noise).
   void beep() override;
+  // Smart: the window's size as the terminal reports it (nullopt when it reports none, as a
+  // serial line may). Plain: nullopt, since a pipe or a log has no screen.
+  std::optional<ScreenSize> screenSize() const override;
 
   void flush();
 

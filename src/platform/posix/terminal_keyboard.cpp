@@ -1,13 +1,14 @@
 #include "platform/posix/terminal_keyboard.h"
 
 #include <errno.h>
-#include <poll.h>
 #include <signal.h>
+#include <sys/select.h>
 #include <time.h>
 
 #include <algorithm>
 
 #include "platform/os_error.h"
+#include "platform/posix/terminal_suspend.h"
 #include "platform/signals.h"
 
 namespace grt {
@@ -36,14 +37,16 @@ long long millisecondsUntil(const timespec& deadline) {
   return (deadline.tv_sec - now.tv_sec) * 1000LL + (deadline.tv_nsec - now.tv_nsec) / 1000000;
 }
 
-// Blocks SIGINT, SIGTERM and SIGHUP while it lives, so that a wait can check for a pending one and
-// then start without a window in which the signal could slip by unnoticed.
+// Blocks SIGINT, SIGTERM, SIGHUP and SIGCONT while it lives, so that a wait can check for a
+// pending interrupt or resume and then start without a window in which the signal could slip by
+// unnoticed.
 class InterruptsBlocked {
  public:
   InterruptsBlocked() {
     sigset_t interrupts;
     sigemptyset(&interrupts);
-    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&interrupts, signalNumber);
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGCONT})
+      sigaddset(&interrupts, signalNumber);
     sigprocmask(SIG_BLOCK, &interrupts, &previous_);
   }
   InterruptsBlocked(const InterruptsBlocked&) = delete;
@@ -56,9 +59,13 @@ class InterruptsBlocked {
   sigset_t previous_;
 };
 
-// Waits until fd has input or the time is up (-1: no limit). False when the time ran out. Throws
-// Interrupted for a termination signal that arrives before or during the wait.
-bool waitForInput(int fd, int timeoutMilliseconds) {
+enum class Wait { kInput, kTimedOut, kResumed };
+
+// Waits until fd has input or the time is up (-1: no limit); a wait without a limit also ends when
+// the program has been resumed after a stop. Throws Interrupted for a termination signal that
+// arrives before or during the wait.
+Wait waitForInput(int fd, int timeoutMilliseconds) {
+  if (fd >= FD_SETSIZE) throw OsError("wait for input from", describeFd(fd), EBADF);
   timespec deadline = monotonicNow();
   deadline.tv_sec += timeoutMilliseconds / 1000;
   deadline.tv_nsec += (timeoutMilliseconds % 1000) * 1000000L;
@@ -73,17 +80,21 @@ bool waitForInput(int fd, int timeoutMilliseconds) {
       timeout.tv_sec = static_cast<time_t>(left / 1000);
       timeout.tv_nsec = static_cast<long>(left % 1000) * 1000000L;
     }
-    pollfd input{fd, POLLIN, 0};
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(fd, &readable);
     int result;
     int error;
     {
       InterruptsBlocked blocked;
       throwIfInterrupted();
-      result = ppoll(&input, 1, timeoutMilliseconds >= 0 ? &timeout : nullptr, &blocked.previous());
+      if (timeoutMilliseconds < 0 && resumePending()) return Wait::kResumed;
+      result = pselect(fd + 1, &readable, nullptr, nullptr,
+                       timeoutMilliseconds >= 0 ? &timeout : nullptr, &blocked.previous());
       error = errno;
     }
-    if (result > 0) return true;
-    if (result == 0) return false;
+    if (result > 0) return Wait::kInput;
+    if (result == 0) return Wait::kTimedOut;
     if (error != EINTR) throw OsError("wait for input from", describeFd(fd), error);
     throwIfInterrupted();
   }
@@ -125,6 +136,8 @@ TerminalMode::TerminalMode(int fd) : fd_(fd) {
   // Ctrl-V, Ctrl-S and Ctrl-Q are keys like any other rather than terminal controls.
   keyAtATime.c_lflag &= ~(ICANON | ECHO | IEXTEN);
   keyAtATime.c_iflag &= ~IXON;
+  // NOFLSH: Ctrl-Z must not throw away a key typed before it; the stop keeps it for the prompt.
+  keyAtATime.c_lflag |= NOFLSH;
   keyAtATime.c_cc[VMIN] = 1;
   keyAtATime.c_cc[VTIME] = 0;
   // TCSANOW, not TCSAFLUSH: a key typed before the prompt appears must still answer it.
@@ -132,6 +145,7 @@ TerminalMode::TerminalMode(int fd) : fd_(fd) {
     throw OsError("set the mode of", describeFd(fd), errno);
   }
   changed_ = true;
+  armSuspendHandling(fd, original_, keyAtATime);
 }
 
 TerminalMode::~TerminalMode() { restore(); }
@@ -139,6 +153,7 @@ TerminalMode::~TerminalMode() { restore(); }
 void TerminalMode::restore() {
   if (!changed_) return;
   changed_ = false;
+  disarmSuspendHandling();
   // Settings first, then the flush, so that no key can slip in between and be left over for the
   // shell. TCSAFLUSH would do both but waits for the output to drain, which could be forever.
   tcsetattr(fd_, TCSANOW, &original_);
@@ -158,11 +173,16 @@ std::optional<std::string> TerminalKeyboard::waitKey() {
     std::string key = keyFromPending();
     if (!key.empty()) return key;
     if (ended_) return std::nullopt;
+    if (takeResume()) return "";
     readMore(-1);
   }
 }
 
 std::string TerminalKeyboard::keyFromPending() {
+  {
+    StopsDeferred deferred;
+    takeStashedInput(pending_);
+  }
   for (;;) {
     std::string key = takeKey(mode_.isTerminal() && !ended_);
     if (!key.empty() || pending_.empty()) return key;
@@ -180,21 +200,27 @@ std::string TerminalKeyboard::takeKey(bool moreMayFollow) {
 }
 
 bool TerminalKeyboard::readMore(int timeoutMilliseconds) {
-  if (!waitForInput(fd_, timeoutMilliseconds)) return false;
+  if (waitForInput(fd_, timeoutMilliseconds) != Wait::kInput) return false;
   char buffer[256];
   for (;;) {
-    ssize_t count = read(fd_, buffer, sizeof buffer);
-    if (count > 0) {
-      pending_.append(buffer, static_cast<std::size_t>(count));
-      return true;
+    ssize_t count;
+    int error;
+    {
+      // Keys the stop handler kept were typed before these bytes.
+      StopsDeferred deferred;
+      takeStashedInput(pending_);
+      count = read(fd_, buffer, sizeof buffer);
+      error = errno;
+      if (count > 0) pending_.append(buffer, static_cast<std::size_t>(count));
     }
+    if (count > 0) return true;
     // A terminal that has been hung up reads as EIO: its input has ended as surely as a pipe's.
-    if (count == 0 || errno == EIO) {
+    if (count == 0 || error == EIO) {
       ended_ = true;
       return true;
     }
-    if (errno == EAGAIN || errno == EWOULDBLOCK) return false;
-    if (errno != EINTR) throw OsError("read from", describeFd(fd_), errno);
+    if (error == EAGAIN || error == EWOULDBLOCK) return false;
+    if (error != EINTR) throw OsError("read from", describeFd(fd_), error);
     throwIfInterrupted();
   }
 }

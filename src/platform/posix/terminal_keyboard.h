@@ -27,7 +27,9 @@ std::string keyText(std::string_view keyBytes);
 
 // While it lives, a terminal hands over each key as it is typed, without echoing it. Nothing is
 // flushed on the way in: a key typed before the switch is still waiting to be read afterwards.
-// Ctrl-C still raises SIGINT. Does nothing when the file descriptor is not a terminal.
+// Ctrl-C still raises SIGINT. Ctrl-Z gives the terminal its settings back before the program
+// stops, and fg puts this mode back (see terminal_suspend.h). Does nothing when the file
+// descriptor is not a terminal.
 class TerminalMode {
  public:
   explicit TerminalMode(int fd = STDIN_FILENO);
@@ -55,7 +57,8 @@ class TerminalKeyboard : public Keyboard {
   explicit TerminalKeyboard(int fd = STDIN_FILENO);
 
   std::string pollKey() override;
-  // Throws Interrupted when SIGINT, SIGTERM or SIGHUP arrives before a key does.
+  // Throws Interrupted when SIGINT, SIGTERM or SIGHUP arrives before a key does; "" after a resume
+  // in the foreground (Ctrl-Z, then fg) that no key came before.
   std::optional<std::string> waitKey() override;
 
   // Puts the terminal back as it was; see TerminalMode::restore.
