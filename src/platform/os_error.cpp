@@ -1,23 +1,29 @@
 #include "platform/os_error.h"
 
-#include <signal.h>
 #include <string.h>
+
+#include "platform/signals.h"
 
 namespace grt {
 
 namespace {
 
-std::string osMessage(const std::string& operation, const std::string& fileName, int errorNumber,
-                      const std::string& detail) {
+std::string osMessage(const std::string& operation, const std::string& fileName,
+                      const std::string& detail, const std::string& reason) {
   std::string message = "cannot " + operation + " '" + fileName + "'";
   if (!detail.empty()) message += " " + detail;
-  return message + ": " + strerror(errorNumber);
+  return message + ": " + reason;
 }
 
 }  // namespace
 
 OsError::OsError(std::string operation, std::string fileName, int errorNumber, std::string detail)
-    : std::runtime_error(osMessage(operation, fileName, errorNumber, detail)),
+    : OsError(std::move(operation), std::move(fileName), errorNumber, std::move(detail),
+              strerror(errorNumber)) {}
+
+OsError::OsError(std::string operation, std::string fileName, int errorNumber, std::string detail,
+                 const std::string& reason)
+    : std::runtime_error(osMessage(operation, fileName, detail, reason)),
       operation_(std::move(operation)),
       fileName_(std::move(fileName)),
       errorNumber_(errorNumber) {}
@@ -28,7 +34,7 @@ DataError::DataError(std::string fileName, std::string problem)
       problem_(std::move(problem)) {}
 
 Interrupted::Interrupted(int signalNumber)
-    : std::runtime_error(std::string("stopped by SIG") + sigabbrev_np(signalNumber)),
+    : std::runtime_error(std::string("stopped by SIG") + signalAbbreviation(signalNumber)),
       signalNumber_(signalNumber) {}
 
 }  // namespace grt

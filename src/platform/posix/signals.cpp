@@ -1,6 +1,7 @@
 #include "platform/signals.h"
 
 #include <signal.h>
+#include <string.h>
 #include <unistd.h>
 
 #include "platform/os_error.h"
@@ -41,6 +42,11 @@ void dieBySignal(int signalNumber) {
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
   raise(signalNumber);
   _exit(128 + signalNumber);
+}
+
+const char* signalAbbreviation(int signalNumber) {
+  const char* name = sigabbrev_np(signalNumber);
+  return name != nullptr ? name : "?";
 }
 
 }  // namespace grt
