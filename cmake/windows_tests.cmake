@@ -15,7 +15,8 @@ target_compile_options(gtest_main PRIVATE -w)
 set(GRTBOOK_LINUX_UPGRADE ${CMAKE_SOURCE_DIR}/build/grtbook-upgrade CACHE FILEPATH
     "The Linux grtbook-upgrade, built beforehand")
 
-add_executable(grtbook_tests
+# Built by `make windows-test`, not by `make windows`.
+add_executable(grtbook_tests EXCLUDE_FROM_ALL
   tests/support/temp_dir.cpp
   tests/support/fake_clock.cpp
   tests/support/faulty_file_system.cpp
@@ -47,3 +48,6 @@ add_test(NAME WindowsProgram.ConvertsTheSampleDatabaseAsLinuxDoes
   COMMAND sh ${CMAKE_SOURCE_DIR}/tests/check_windows_conversion.sh
           $<TARGET_FILE:grtbook-upgrade> $<TARGET_FILE:grtbook-inspect> ${CMAKE_SOURCE_DIR}/examples
           ${GRTBOOK_LINUX_UPGRADE})
+# Wine quiet, and without the Mono and Gecko installers it would otherwise offer on a fresh prefix.
+set_tests_properties(WindowsUnitTests WindowsProgram.ConvertsTheSampleDatabaseAsLinuxDoes
+  PROPERTIES ENVIRONMENT "WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=")

@@ -4,7 +4,7 @@
 # which must be valid dates and rise card after card through the whole run.
 # usage: check_windows_conversion.sh UPGRADE.EXE INSPECT.EXE EXAMPLES-DIR LINUX-UPGRADE
 set -eu
-exe=$1 inspect_exe=$2 examples=$3 linux=$4
+exe=$(realpath "$1") inspect_exe=$(realpath "$2") examples=$(realpath "$3") linux=$(realpath "$4")
 wine=${WINE:-$(command -v wine64 || command -v wine)}
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 record=602
