@@ -19,7 +19,7 @@ using test::Bytes;
 using test::oldCard;
 using test::oldCategoryFile;
 
-class CategoryConversionTest : public ::testing::Test {
+class CategoryConversionPosixTest : public ::testing::Test {
  protected:
   test::TempDir dir;
   test::WorkingDirectory cwd{dir.path()};
@@ -27,7 +27,7 @@ class CategoryConversionTest : public ::testing::Test {
   test::FakeClock clock{2026, 12, 12, 14, 5, 9};
 };
 
-TEST_F(CategoryConversionTest, KeepsThePermissionBitsOfTheOldFile) {
+TEST_F(CategoryConversionPosixTest, KeepsThePermissionBitsOfTheOldFile) {
   dir.writeBytes("cat1.dat", oldCategoryFile(0, {}));
   ASSERT_EQ(chmod(dir.file("cat1.dat").c_str(), 0640), 0);
   convertCategory(files, clock, 1, 0);
@@ -36,7 +36,7 @@ TEST_F(CategoryConversionTest, KeepsThePermissionBitsOfTheOldFile) {
   EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
-TEST_F(CategoryConversionTest, NeverWritesThroughAStaleTemporaryLink) {
+TEST_F(CategoryConversionPosixTest, NeverWritesThroughAStaleTemporaryLink) {
   dir.writeBytes("cat1.dat", oldCategoryFile(1, {oldCard(1, "only")}));
   dir.writeText("precious.txt", "do not touch");
   std::filesystem::create_symlink("precious.txt", dir.path() / kTempFileName);
