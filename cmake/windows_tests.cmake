@@ -48,6 +48,10 @@ add_test(NAME WindowsProgram.ConvertsTheSampleDatabaseAsLinuxDoes
   COMMAND sh ${CMAKE_SOURCE_DIR}/tests/check_windows_conversion.sh
           $<TARGET_FILE:grtbook-upgrade> $<TARGET_FILE:grtbook-inspect> ${CMAKE_SOURCE_DIR}/examples
           ${GRTBOOK_LINUX_UPGRADE})
+add_test(NAME WindowsProgram.UnwindsOnCtrlC
+  COMMAND sh ${CMAKE_SOURCE_DIR}/tests/check_windows_interrupt.sh
+          $<TARGET_FILE:grtbook-upgrade> ${CMAKE_SOURCE_DIR}/examples)
 # Wine quiet, and without the Mono and Gecko installers it would otherwise offer on a fresh prefix.
 set_tests_properties(WindowsUnitTests WindowsProgram.ConvertsTheSampleDatabaseAsLinuxDoes
+                     WindowsProgram.UnwindsOnCtrlC
   PROPERTIES ENVIRONMENT "WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=")
