@@ -4,6 +4,11 @@
 # database. What needs fork, a pseudo-terminal or libfaketime stays with the Linux build.
 
 set(GRTBOOK_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest's sources")
+if(NOT EXISTS ${GRTBOOK_GTEST_SOURCE}/CMakeLists.txt)
+  message(STATUS "No GoogleTest sources in ${GRTBOOK_GTEST_SOURCE} (Debian's googletest): "
+                 "the Windows tests are left out")
+  return()
+endif()
 set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
