@@ -8,8 +8,8 @@
 #include <span>
 
 #include "cards/card_records.h"
-#include "support/system_files.h"
 #include "run/door_config.h"
+#include "support/system_files.h"
 #include "support/temp_dir.h"
 
 namespace grt {

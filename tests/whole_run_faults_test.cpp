@@ -12,7 +12,6 @@
 #include <sstream>
 
 #include "cards/card_records.h"
-#include "support/system_files.h"
 #include "run/run_sequence.h"
 #include "support/card_fixtures.h"
 #include "support/card_invariant.h"
@@ -20,6 +19,7 @@
 #include "support/faulty_file_system.h"
 #include "support/screen_console.h"
 #include "support/scripted_keyboard.h"
+#include "support/system_files.h"
 #include "support/temp_dir.h"
 
 namespace grt {
