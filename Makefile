@@ -3,7 +3,7 @@ BUILD ?= build
 DEMO_DIR = $(BUILD)/demo
 CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all build programs test demo deb clean
+.PHONY: all build programs test demo deb clean windows windows-test
 
 all: build
 
@@ -47,5 +47,22 @@ demo: programs
 deb: programs
 	cd $(BUILD) && cpack -G DEB
 
+# The Windows programs, cross-built with MinGW-w64 and linked statically: $(WINDOWS_BUILD)/
+# grtbook-upgrade.exe and grtbook-inspect.exe, and a zip of both with the README and the manual
+# pages in HTML. windows-test runs the tests that hold on Windows under Wine, and compares the
+# .exe's conversion of the sample database with the Linux program's.
+WINDOWS_BUILD ?= build-windows
+
+windows:
+	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DGRTBOOK_LINUX_UPGRADE=$(abspath $(BUILD))/grtbook-upgrade \
+	  $(WINDOWS_OPTIONS)
+	cmake --build $(WINDOWS_BUILD) --parallel 2
+	cd $(WINDOWS_BUILD) && cpack -G ZIP
+
+windows-test: build windows
+	cmake --build $(WINDOWS_BUILD) --parallel 2 --target grtbook_tests
+	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(WINDOWS_BUILD)

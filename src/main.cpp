@@ -1,18 +1,13 @@
 // Hands the real machine to the run and turns its end into an exit status and a message.
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <exception>
-#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/command_line.h"
-#include "platform/posix/posix_files.h"
-#include "platform/posix/system_clock.h"
-#include "platform/posix/terminal_console.h"
-#include "platform/posix/terminal_keyboard.h"
 #include "platform/signals.h"
+#include "platform/system_platform.h"
 #include "run/help_text.h"
 #include "run/run_sequence.h"
 
@@ -49,19 +44,18 @@ int main(int argc, char** argv) {
   }
 
   grt::installInterruptHandlers();
-  std::unique_ptr<grt::TerminalConsole> console = grt::makeTerminalConsole(STDOUT_FILENO);
-  grt::SystemClock clock;
-  grt::PosixFileSystem files;
-  std::optional<grt::TerminalKeyboard> keyboard;
+  std::vector<std::string> arguments = grt::programArguments(argc, argv);
+  std::vector<const char*> argumentTexts{"grtbook-upgrade"};
+  for (const std::string& argument : arguments) argumentTexts.push_back(argument.c_str());
+  grt::SystemPlatform system(
+      grt::commandTail(static_cast<int>(argumentTexts.size()), argumentTexts.data()));
 
   int status = 1;
   int signalNumber = 0;
   std::string message;
   try {
     // From here on a key typed early is kept for the prompt and is not echoed.
-    keyboard.emplace(STDIN_FILENO);
-    grt::Platform platform{grt::commandTail(argc, argv), *console, *keyboard, clock, files};
-    status = grt::exitStatus(grt::runConversion(platform));
+    status = grt::exitStatus(grt::runConversion(system.start()));
   } catch (const grt::PassStopped& stopped) {
     signalNumber = stopped.signalNumber();
     message = stopped.what();
@@ -73,8 +67,7 @@ int main(int argc, char** argv) {
   }
 
   // The screen and the terminal come back first, so the message is the last thing shown.
-  console->flush();
-  if (keyboard) keyboard->restore();
+  system.restore();
   if (!message.empty()) reportError(message);
   if (signalNumber == 0) signalNumber = grt::pendingInterrupt();
   if (signalNumber != 0) grt::dieBySignal(signalNumber);

@@ -4,8 +4,8 @@
 
 #include "cards/card_records.h"
 #include "platform/os_error.h"
-#include "platform/posix/posix_files.h"
 #include "support/card_fixtures.h"
+#include "support/system_files.h"
 #include "support/temp_dir.h"
 
 namespace grt {
@@ -19,7 +19,7 @@ class CategoryScanTest : public ::testing::Test {
  protected:
   test::TempDir dir;
   test::WorkingDirectory cwd{dir.path()};
-  PosixFileSystem files;
+  SystemFileSystem files;
 };
 
 std::vector<OldCardRecord> activeCards(int n) {
@@ -51,12 +51,12 @@ TEST_F(CategoryScanTest, RefusesFilesThatCannotBeConvertedSafely) {
   struct Case {
     const char* what;
     Bytes contents;  // empty: no file at all
-    const char* problem;
+    std::string problem;
   };
   Bytes notWhole = oldCategoryFile(1, {oldCard(1, "a")});
   notWhole.resize(notWhole.size() + 5, 0x20);
   const Case cases[] = {
-      {"missing", {}, "No such file or directory"},
+      {"missing", {}, missingFileReason()},
       {"empty", Bytes{0x00}, "is shorter than one 594-byte record (0 bytes)"},
       {"short", Bytes(100, 0x20), "is shorter than one 594-byte record (100 bytes)"},
       {"not whole records", notWhole, "is not a whole number of 594-byte records (1193 bytes)"},

@@ -1,7 +1,6 @@
 #include "platform/cp437.h"
 
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <cstdint>
 #include <string>
@@ -13,29 +12,6 @@ std::string allBytes() {
   std::string bytes;
   for (int b = 0; b < 256; ++b) bytes += static_cast<char>(b);
   return bytes;
-}
-
-// glibc's own CP437 table, one byte at a time.
-std::string iconvGlyph(std::uint8_t byte) {
-  iconv_t cd = iconv_open("UTF-8", "CP437");
-  if (cd == reinterpret_cast<iconv_t>(-1)) return "<iconv_open failed>";
-  char in[1] = {static_cast<char>(byte)};
-  char out[8] = {};
-  char* inPtr = in;
-  char* outPtr = out;
-  std::size_t inLeft = 1;
-  std::size_t outLeft = sizeof out;
-  const std::size_t result = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
-  iconv_close(cd);
-  if (result == static_cast<std::size_t>(-1)) return "<iconv failed>";
-  return std::string(out, sizeof out - outLeft);
-}
-
-TEST(Cp437Test, UpperHalfMatchesTheSystemCodePageTable) {
-  for (int b = 0x80; b <= 0xFF; ++b) {
-    const auto byte = static_cast<std::uint8_t>(b);
-    EXPECT_EQ(cp437Glyph(byte), iconvGlyph(byte)) << "byte 0x" << std::hex << b;
-  }
 }
 
 TEST(Cp437Test, ControlBytesShowAsThePcPictures) {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/os_error.h"
-#include "platform/posix/posix_files.h"
+#include "support/system_files.h"
 #include "support/temp_dir.h"
 
 namespace grt {
@@ -143,7 +143,7 @@ const std::vector<ConfigCase> kConfigCases = {
 
 TEST(LoadDoorConfig, ReadsCaptionsAndCategoriesAlikeWithEitherLineEnd) {
   test::TempDir dir;
-  PosixFileSystem files;
+  SystemFileSystem files;
   for (const ConfigCase& c : kConfigCases) {
     for (const std::string lineEnd : {"\r\n", "\n"}) {
       SCOPED_TRACE(std::string(c.what) + (lineEnd == "\n" ? " (LF)" : " (CR LF)"));
@@ -179,7 +179,7 @@ const std::vector<ShortCase> kShortCases = {
 
 TEST(LoadDoorConfig, RefusesAFileOfFewerThanNineLinesAndClosesIt) {
   test::TempDir dir;
-  PosixFileSystem files;
+  SystemFileSystem files;
   const std::string path = dir.file("door.cfg");
   for (const ShortCase& c : kShortCases) {
     SCOPED_TRACE(c.what);
@@ -198,7 +198,7 @@ TEST(LoadDoorConfig, RefusesAFileOfFewerThanNineLinesAndClosesIt) {
 
 TEST(LoadDoorConfig, LeavesNoFileOpen) {
   test::TempDir dir;
-  PosixFileSystem files;
+  SystemFileSystem files;
   dir.writeText("door.cfg", fileText(doorLines({"Birthday"}), "\r\n"));
   int before = openDescriptors();
 
@@ -209,7 +209,7 @@ TEST(LoadDoorConfig, LeavesNoFileOpen) {
 
 TEST(LoadDoorConfig, PassesOnTheReasonAFileCannotBeOpened) {
   test::TempDir dir;
-  PosixFileSystem files;
+  SystemFileSystem files;
   std::filesystem::create_directory(dir.path() / "door.cfg");
   const std::string missing = dir.file("nothing.cfg");
   const std::string directory = dir.file("door.cfg");

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "cards/card_records.h"
-#include "platform/posix/posix_files.h"
 #include "support/card_fixtures.h"
 #include "support/fake_clock.h"
 #include "support/faulty_file_system.h"
 #include "support/screen_console.h"
 #include "support/scripted_keyboard.h"
+#include "support/system_files.h"
 #include "support/temp_dir.h"
 
 namespace grt {
@@ -49,7 +49,7 @@ class RunSequenceTest : public ::testing::Test {
 
   test::TempDir dir;
   test::WorkingDirectory cwd{dir.path()};
-  PosixFileSystem files;
+  SystemFileSystem files;
   test::FaultyFileSystem faulty{files};
   test::ScreenConsole console;
   test::ScriptedKeyboard keyboard;
@@ -137,7 +137,7 @@ TEST_F(RunSequenceTest, AProblemFileEndsTheRunBeforeAnythingIsDrawn) {
   } catch (const std::exception& error) {
     std::string message = error.what();
     EXPECT_NE(message.find("'cat2.dat' has a negative card count (-2)"), std::string::npos);
-    EXPECT_NE(message.find("cannot open 'cat3.dat': No such file or directory"), std::string::npos);
+    EXPECT_NE(message.find("cannot open 'cat3.dat': " + missingFileReason()), std::string::npos);
   }
   EXPECT_EQ(console.rowCount() == 0 || rows().empty(), true) << console.dump();
   EXPECT_EQ(keyboard.waits(), 0);

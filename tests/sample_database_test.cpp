@@ -8,8 +8,8 @@
 #include <span>
 
 #include "cards/card_records.h"
-#include "platform/posix/posix_files.h"
 #include "run/door_config.h"
+#include "support/system_files.h"
 #include "support/temp_dir.h"
 
 namespace grt {
@@ -20,7 +20,7 @@ namespace {
 TEST(SampleDatabase, IsADoorDatabaseInTheOldLayout) {
   test::TempDir dir;
   writeSampleDatabase(dir.path() / "sample");
-  PosixFileSystem files;
+  SystemFileSystem files;
 
   DoorConfig config = loadDoorConfig(files, (dir.path() / "sample" / "door.cfg").string());
   EXPECT_EQ(config.footerRight.size(), 14u);

@@ -12,7 +12,6 @@
 #include <sstream>
 
 #include "cards/card_records.h"
-#include "platform/posix/posix_files.h"
 #include "run/run_sequence.h"
 #include "support/card_fixtures.h"
 #include "support/card_invariant.h"
@@ -20,6 +19,7 @@
 #include "support/faulty_file_system.h"
 #include "support/screen_console.h"
 #include "support/scripted_keyboard.h"
+#include "support/system_files.h"
 #include "support/temp_dir.h"
 
 namespace grt {
@@ -78,7 +78,7 @@ std::array<Bytes, kCategories> referenceConversion() {
   test::TempDir dir;
   writeDatabase(dir);
   test::WorkingDirectory cwd(dir.path());
-  PosixFileSystem files;
+  SystemFileSystem files;
   RunOutcome outcome = runOnce(files, firstRunClock());
   if (outcome.end != RunEnd::kCompleted) throw std::runtime_error("reference: " + outcome.error);
   std::array<Bytes, kCategories> files_;
@@ -121,7 +121,7 @@ TEST(WholeRunFaults, EveryFailingOperationLeavesEachCategoryWholeAndARunAgainFin
     writeDatabase(dir);
     const test::DirectoryState before = test::readDirectoryState(dir.path());
     test::WorkingDirectory cwd(dir.path());
-    PosixFileSystem files;
+    SystemFileSystem files;
     test::FaultyFileSystem faulty(files);
     faulty.failAt(n);
 
@@ -194,7 +194,7 @@ TEST(DurabilityOrder, EachCategoryIsSyncedBeforeItsRenameAndTheDirectoryAfter) {
   test::TempDir dir;
   writeDatabase(dir);
   test::WorkingDirectory cwd(dir.path());
-  PosixFileSystem files;
+  SystemFileSystem files;
   test::FaultyFileSystem logged(files);
   ASSERT_EQ(runOnce(logged, firstRunClock()).end, RunEnd::kCompleted);
   const std::vector<std::string>& log = logged.log();

@@ -4,15 +4,15 @@
 
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <string>
-#include <string_view>
+#include <vector>
 
 #include "inspect/card_inspection.h"
 #include "inspect/conversion_check.h"
 #include "inspect/conversion_estimate.h"
 #include "platform/command_line.h"
-#include "platform/posix/posix_files.h"
-#include "platform/posix/terminal_console.h"
+#include "platform/system_platform.h"
 
 namespace {
 
@@ -22,15 +22,15 @@ constexpr const char* kUsage =
 
 // grtbook-inspect --compare OLD NEW: 0 when every file was carried, 1 when any was not, 2 when
 // the arguments cannot be compared.
-int compareMain(int argc, char** argv, grt::FileSystem& files) {
-  if (argc != 4) {
+int compareMain(const std::vector<std::string>& names, grt::FileSystem& files) {
+  if (names.size() != 3) {
     std::fputs("grtbook-inspect: --compare takes two names, OLD and NEW\n", stderr);
     std::fputs(kUsage, stderr);
     return 2;
   }
   try {
     bool allCarried = true;
-    for (const grt::FileCheck& check : grt::compareConversion(files, argv[2], argv[3])) {
+    for (const grt::FileCheck& check : grt::compareConversion(files, names[1], names[2])) {
       allCarried = allCarried && check.carried;
       std::printf("%s\n", check.line.c_str());
     }
@@ -74,20 +74,21 @@ int main(int argc, char** argv) {
     case grt::InfoRequest::kNone:
       break;
   }
-  grt::PosixFileSystem files;
-  if (argc >= 2 && std::string_view(argv[1]) == "--compare") return compareMain(argc, argv, files);
-  if (argc < 2) {
+  std::vector<std::string> names = grt::programArguments(argc, argv);
+  std::unique_ptr<grt::FileSystem> files = grt::makeSystemFileSystem();
+  if (!names.empty() && names[0] == "--compare") return compareMain(names, *files);
+  if (names.empty()) {
     std::fputs(kUsage, stderr);
     return 2;
   }
-  bool utf8 = grt::localeIsUtf8();
+  bool utf8 = grt::standardOutputTakesUtf8();
   bool allValid = true;
   std::int64_t oldCards = 0;
   int oldFiles = 0;
-  for (int i = 1; i < argc; ++i) {
+  for (std::size_t i = 0; i < names.size(); ++i) {
     grt::Inspection inspection;
     try {
-      inspection = grt::inspectCategoryFile(files, argv[i], utf8);
+      inspection = grt::inspectCategoryFile(*files, names[i], utf8);
     } catch (const std::exception& error) {
       std::fprintf(stderr, "grtbook-inspect: %s\n", error.what());
     }
@@ -96,7 +97,7 @@ int main(int argc, char** argv) {
       oldCards += *inspection.oldActiveCount;
       ++oldFiles;
     }
-    if (i > 1) std::fputs("\n", stdout);
+    if (i > 0) std::fputs("\n", stdout);
     for (const std::string& line : inspection.lines) {
       std::fputs(line.c_str(), stdout);
       std::fputs("\n", stdout);

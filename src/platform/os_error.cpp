@@ -1,41 +1,31 @@
 #include "platform/os_error.h"
 
-#include <signal.h>
 #include <string.h>
 
 #include <string>
+
+#include "platform/signals.h"
 
 namespace grt {
 
 namespace {
 
-std::string osMessage(const std::string& operation, const std::string& fileName, int errorNumber,
-                      const std::string& detail) {
+std::string osMessage(const std::string& operation, const std::string& fileName,
+                      const std::string& detail, const std::string& reason) {
   std::string message = "cannot " + operation + " '" + fileName + "'";
   if (!detail.empty()) message += " " + detail;
-  return message + ": " + strerror(errorNumber);
-}
-
-// The signals that interrupt a run, by the names the shell uses. A table of our own rather than
-// the C library's: not every C library can name a signal.
-std::string signalName(int signalNumber) {
-  switch (signalNumber) {
-    case SIGINT:
-      return "SIGINT";
-    case SIGTERM:
-      return "SIGTERM";
-#ifdef SIGHUP
-    case SIGHUP:
-      return "SIGHUP";
-#endif
-  }
-  return "signal " + std::to_string(signalNumber);
+  return message + ": " + reason;
 }
 
 }  // namespace
 
 OsError::OsError(std::string operation, std::string fileName, int errorNumber, std::string detail)
-    : std::runtime_error(osMessage(operation, fileName, errorNumber, detail)),
+    : OsError(std::move(operation), std::move(fileName), errorNumber, std::move(detail),
+              strerror(errorNumber)) {}
+
+OsError::OsError(std::string operation, std::string fileName, int errorNumber, std::string detail,
+                 const std::string& reason)
+    : std::runtime_error(osMessage(operation, fileName, detail, reason)),
       operation_(std::move(operation)),
       fileName_(std::move(fileName)),
       errorNumber_(errorNumber) {}
@@ -46,6 +36,7 @@ DataError::DataError(std::string fileName, std::string problem)
       problem_(std::move(problem)) {}
 
 Interrupted::Interrupted(int signalNumber)
-    : std::runtime_error("stopped by " + signalName(signalNumber)), signalNumber_(signalNumber) {}
+    : std::runtime_error(std::string("stopped by SIG") + signalAbbreviation(signalNumber)),
+      signalNumber_(signalNumber) {}
 
 }  // namespace grt

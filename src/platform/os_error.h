@@ -10,6 +10,10 @@ class OsError : public std::runtime_error {
  public:
   // detail, when given, follows the quoted file name: "cannot rename 'a' to 'b': reason".
   OsError(std::string operation, std::string fileName, int errorNumber, std::string detail = "");
+  // For a system whose error codes are not errno values (Windows' GetLastError): errorNumber is
+  // that system's code and reason its own text for it.
+  OsError(std::string operation, std::string fileName, int errorNumber, std::string detail,
+          const std::string& reason);
 
   const std::string& operation() const { return operation_; }
   const std::string& fileName() const { return fileName_; }

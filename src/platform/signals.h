@@ -9,5 +9,7 @@ void installInterruptHandlers();
 int pendingInterrupt();  // the signal number, or 0
 void throwIfInterrupted();
 [[noreturn]] void dieBySignal(int signalNumber);
+// The signal's name without "SIG", as messages show it: "INT" for SIGINT.
+const char* signalAbbreviation(int signalNumber);
 
 }  // namespace grt

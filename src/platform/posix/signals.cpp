@@ -1,6 +1,7 @@
 #include "platform/signals.h"
 
 #include <signal.h>
+#include <string.h>
 #include <unistd.h>
 
 #include "platform/os_error.h"
@@ -41,6 +42,20 @@ void dieBySignal(int signalNumber) {
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
   raise(signalNumber);
   _exit(128 + signalNumber);
+}
+
+// A table of our own rather than the C library's: not every C library can name a signal, and
+// only these three ever stop a run.
+const char* signalAbbreviation(int signalNumber) {
+  switch (signalNumber) {
+    case SIGINT:
+      return "INT";
+    case SIGTERM:
+      return "TERM";
+    case SIGHUP:
+      return "HUP";
+  }
+  return "?";
 }
 
 }  // namespace grt

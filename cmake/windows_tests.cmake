@@ -1,0 +1,62 @@
+# The tests that hold on Windows, cross-built with GoogleTest from its sources and run under Wine
+# (CMAKE_CROSSCOMPILING_EMULATOR): the unit tests, the whole runs in one process with a fake clock
+# over real files, the Windows platform's own tests, and the real .exe converting the sample
+# database. What needs fork, a pseudo-terminal or libfaketime stays with the Linux build.
+
+set(GRTBOOK_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest's sources")
+if(NOT EXISTS ${GRTBOOK_GTEST_SOURCE}/CMakeLists.txt)
+  message(STATUS "No GoogleTest sources in ${GRTBOOK_GTEST_SOURCE} (Debian's googletest): "
+                 "the Windows tests are left out")
+  return()
+endif()
+set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+add_subdirectory(${GRTBOOK_GTEST_SOURCE} googletest EXCLUDE_FROM_ALL)
+# GoogleTest is not ours to keep free of warnings.
+target_compile_options(gtest PRIVATE -w)
+target_compile_options(gtest_main PRIVATE -w)
+# The Linux program whose result the Windows one must match.
+set(GRTBOOK_LINUX_UPGRADE ${CMAKE_SOURCE_DIR}/build/grtbook-upgrade CACHE FILEPATH
+    "The Linux grtbook-upgrade, built beforehand")
+
+# Built by `make windows-test`, not by `make windows`.
+add_executable(grtbook_tests EXCLUDE_FROM_ALL
+  tests/support/temp_dir.cpp
+  tests/support/fake_clock.cpp
+  tests/support/faulty_file_system.cpp
+  tests/support/observed_file_system.cpp
+  tests/support/card_fixtures.cpp
+  tests/support/card_invariant.cpp
+  tests/support/screen_console.cpp
+  tests/card_records_test.cpp
+  tests/category_scan_test.cpp
+  tests/category_conversion_test.cpp
+  tests/command_line_test.cpp
+  tests/sample_database_test.cpp
+  tests/cp437_test.cpp
+  tests/screen_texts_test.cpp
+  tests/run_sequence_test.cpp
+  tests/whole_run_faults_test.cpp
+  tests/windows_files_test.cpp
+  tests/windows_clock_test.cpp
+  tests/windows_console_test.cpp
+  tests/windows_keyboard_test.cpp
+)
+target_include_directories(grtbook_tests PRIVATE tests)
+target_compile_definitions(grtbook_tests PRIVATE GRTBOOK_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+target_link_libraries(grtbook_tests PRIVATE grtbook grtbook_sample gtest gtest_main)
+
+# One ctest entry for the whole test program: each start of Wine costs a second or more.
+add_test(NAME WindowsUnitTests COMMAND grtbook_tests --gtest_brief=1)
+add_test(NAME WindowsProgram.ConvertsTheSampleDatabaseAsLinuxDoes
+  COMMAND sh ${CMAKE_SOURCE_DIR}/tests/check_windows_conversion.sh
+          $<TARGET_FILE:grtbook-upgrade> $<TARGET_FILE:grtbook-inspect> ${CMAKE_SOURCE_DIR}/examples
+          ${GRTBOOK_LINUX_UPGRADE})
+add_test(NAME WindowsProgram.UnwindsOnCtrlC
+  COMMAND sh ${CMAKE_SOURCE_DIR}/tests/check_windows_interrupt.sh
+          $<TARGET_FILE:grtbook-upgrade> ${CMAKE_SOURCE_DIR}/examples)
+# Wine quiet, and without the Mono and Gecko installers it would otherwise offer on a fresh prefix.
+set_tests_properties(WindowsUnitTests WindowsProgram.ConvertsTheSampleDatabaseAsLinuxDoes
+                     WindowsProgram.UnwindsOnCtrlC
+  PROPERTIES ENVIRONMENT "WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=")

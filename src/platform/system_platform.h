@@ -1,0 +1,44 @@
+#pragma once
+
+// The real machine, for the programs' main functions. Each operating system's folder builds it
+// from its own console, keyboard, clock and files; nothing else in the programs knows which one.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace grt {
+
+// The arguments after the program's name, as UTF-8 texts.
+std::vector<std::string> programArguments(int argc, char** argv);
+
+// The machine's file system.
+std::unique_ptr<FileSystem> makeSystemFileSystem();
+
+// True when plain text for standard output should carry code page 437 glyphs as UTF-8; false when
+// it must stay ASCII.
+bool standardOutputTakesUtf8();
+
+// The console on standard output, the keyboard on standard input, the clock and the files.
+class SystemPlatform {
+ public:
+  explicit SystemPlatform(std::string commandTail);
+  SystemPlatform(const SystemPlatform&) = delete;
+  SystemPlatform& operator=(const SystemPlatform&) = delete;
+  ~SystemPlatform();
+
+  // Takes over the keyboard (a key at a time, without echo; a key typed early is kept for the
+  // prompt) and hands out the whole platform.
+  Platform& start();
+  // Everything written has reached the screen, and the console and the keyboard are as they were
+  // before the program started. Safe to call more than once.
+  void restore();
+
+ private:
+  struct Parts;
+  std::unique_ptr<Parts> parts_;
+};
+
+}  // namespace grt

@@ -1,0 +1,48 @@
+#include "platform/windows/wide_text.h"
+
+#include <windows.h>
+
+#include "platform/windows/windows_error.h"
+
+namespace grt {
+
+namespace {
+
+std::wstring toWide(std::string_view text, DWORD flags) {
+  if (text.empty()) return {};
+  int length =
+      MultiByteToWideChar(CP_UTF8, flags, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  if (length <= 0) return {};
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, flags, text.data(), static_cast<int>(text.size()), wide.data(),
+                      length);
+  return wide;
+}
+
+}  // namespace
+
+std::wstring wideName(const std::string& operation, const std::string& name) {
+  std::wstring wide = toWide(name, MB_ERR_INVALID_CHARS);
+  if (wide.empty()) {
+    throwSystemError(operation, name,
+                     name.empty() ? ERROR_PATH_NOT_FOUND : ERROR_NO_UNICODE_TRANSLATION);
+  }
+  // A NUL inside would make Windows see a shorter, different name.
+  if (wide.find(L'\0') != std::wstring::npos) throwSystemError(operation, name, ERROR_INVALID_NAME);
+  return wide;
+}
+
+std::wstring wideFromUtf8(std::string_view text) { return toWide(text, 0); }
+
+std::string utf8FromWide(std::wstring_view text) {
+  if (text.empty()) return {};
+  int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr,
+                                   0, nullptr, nullptr);
+  if (length <= 0) return {};
+  std::string utf8(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), length,
+                      nullptr, nullptr);
+  return utf8;
+}
+
+}  // namespace grt

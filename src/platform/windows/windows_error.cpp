@@ -1,0 +1,34 @@
+#include "platform/windows/windows_error.h"
+
+#include "platform/os_error.h"
+#include "platform/windows/wide_text.h"
+
+namespace grt {
+
+std::string systemMessage(DWORD errorCode) {
+  wchar_t* text = nullptr;
+  DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, errorCode, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
+      reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring message(text != nullptr ? text : L"", length);
+  if (text != nullptr) LocalFree(text);
+  while (!message.empty() && (message.back() == L'\r' || message.back() == L'\n' ||
+                              message.back() == L' ' || message.back() == L'.')) {
+    message.pop_back();
+  }
+  if (message.empty()) return "Windows error " + std::to_string(errorCode);
+  return utf8FromWide(message);
+}
+
+void throwLastError(const std::string& operation, const std::string& fileName,
+                    const std::string& detail) {
+  throwSystemError(operation, fileName, GetLastError(), detail);
+}
+
+void throwSystemError(const std::string& operation, const std::string& fileName, DWORD errorCode,
+                      const std::string& detail) {
+  throw OsError(operation, fileName, static_cast<int>(errorCode), detail, systemMessage(errorCode));
+}
+
+}  // namespace grt

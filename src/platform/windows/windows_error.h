@@ -1,0 +1,19 @@
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace grt {
+
+// Windows' own text for an error code, in UTF-8, without the line end and the full stop that
+// FormatMessage puts after it, so that it reads in a message as strerror's text does.
+std::string systemMessage(DWORD errorCode);
+
+// Throws the OsError for GetLastError(), or for the code given.
+[[noreturn]] void throwLastError(const std::string& operation, const std::string& fileName,
+                                 const std::string& detail = "");
+[[noreturn]] void throwSystemError(const std::string& operation, const std::string& fileName,
+                                   DWORD errorCode, const std::string& detail = "");
+
+}  // namespace grt

@@ -1,0 +1,90 @@
+// Windows has no signals for a console program's ending; it calls a console control handler, on
+// a thread of its own. The handler only records the event, under the number of the POSIX signal
+// that means the same, and wakes the program's waits: the run unwinds exactly as on Linux.
+
+#include <windows.h>
+
+#include <csignal>
+#include <cstdio>
+
+#include "platform/os_error.h"
+#include "platform/signals.h"
+#include "platform/windows/interrupt_wake.h"
+
+namespace grt {
+
+namespace {
+
+// The POSIX numbers, which Windows' C library only partly defines.
+constexpr int kHangup = 1;      // SIGHUP: the console window was closed
+constexpr int kInterrupt = 2;   // SIGINT: Ctrl-C or Ctrl-Break
+constexpr int kTerminate = 15;  // SIGTERM: the user logs off or the system shuts down
+
+volatile LONG receivedSignal = 0;
+
+int signalFor(DWORD controlEvent) {
+  switch (controlEvent) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+      return kInterrupt;
+    case CTRL_CLOSE_EVENT:
+      return kHangup;
+    default:
+      return kTerminate;
+  }
+}
+
+BOOL WINAPI onConsoleControl(DWORD controlEvent) {
+  InterlockedCompareExchange(&receivedSignal, signalFor(controlEvent), 0);
+  SetEvent(interruptWakeEvent());
+  if (controlEvent == CTRL_C_EVENT || controlEvent == CTRL_BREAK_EVENT) return TRUE;
+  // For a closed window, a logoff or a shutdown Windows ends the process as soon as this handler
+  // returns. It does not return: the main thread unwinds (temporary file removed, console
+  // restored, message written) and ends the process itself. Windows' own time limit for the
+  // handler still applies.
+  Sleep(INFINITE);
+  return TRUE;
+}
+
+}  // namespace
+
+HANDLE interruptWakeEvent() {
+  static const HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  return event;
+}
+
+void installInterruptHandlers() {
+  interruptWakeEvent();  // made before the handler's thread can need it
+  SetConsoleCtrlHandler(onConsoleControl, TRUE);
+}
+
+int pendingInterrupt() {
+  return static_cast<int>(InterlockedCompareExchange(&receivedSignal, 0, 0));
+}
+
+void throwIfInterrupted() {
+  int signalNumber = pendingInterrupt();
+  if (signalNumber != 0) throw Interrupted(signalNumber);
+}
+
+// A Windows process cannot die by a signal; it exits with the status a POSIX shell shows for
+// one, 128 + n (130 for Ctrl-C), so scripts see the same numbers on both systems.
+void dieBySignal(int signalNumber) {
+  std::fflush(nullptr);
+  ExitProcess(static_cast<UINT>(128 + signalNumber));
+}
+
+const char* signalAbbreviation(int signalNumber) {
+  switch (signalNumber) {
+    case kHangup:
+      return "HUP";
+    case kInterrupt:
+      return "INT";
+    case kTerminate:
+      return "TERM";
+    default:
+      return "?";
+  }
+}
+
+}  // namespace grt

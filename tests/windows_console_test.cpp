@@ -1,0 +1,53 @@
+// Redirected output is the plain console: lines only, CR LF, no escape sequence, no beep.
+
+#include "platform/windows/windows_console.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace grt {
+namespace {
+
+// What a console on the write end of a pipe puts out.
+template <typename Draw>
+std::string redirectedOutput(Draw draw) {
+  HANDLE readEnd = nullptr;
+  HANDLE writeEnd = nullptr;
+  EXPECT_TRUE(CreatePipe(&readEnd, &writeEnd, nullptr, 1 << 16));
+  {
+    WindowsConsole console(writeEnd);
+    EXPECT_FALSE(console.smart());
+    draw(console);
+    console.flush();
+  }
+  CloseHandle(writeEnd);
+  std::string out;
+  char buffer[4096];
+  DWORD got = 0;
+  while (ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got > 0)
+    out.append(buffer, got);
+  CloseHandle(readEnd);
+  return out;
+}
+
+TEST(WindowsConsoleTest, RedirectedOutputIsPlainLines) {
+  std::string out = redirectedOutput([](WindowsConsole& console) {
+    console.clearScreen();
+    console.write("Press P");
+    console.beep();
+    console.moveCursor(12, 1);
+    console.writeLine("usage");
+    console.clearScreen();
+    console.writeLine("Converting \x1b[2J\x07 \xDA\xC4\xBF");
+  });
+  // The box characters show as the ASCII fallback or as UTF-8, as the output code page says;
+  // control bytes never pass.
+  EXPECT_EQ(out.substr(0, 22), "Press P\r\nusage\r\nConver");
+  EXPECT_EQ(out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(out.find('\x07'), std::string::npos);
+  EXPECT_EQ(out.substr(out.size() - 2), "\r\n");
+}
+
+}  // namespace
+}  // namespace grt
