@@ -29,6 +29,9 @@ add_executable(grtbook_tests EXCLUDE_FROM_ALL
   tests/support/card_fixtures.cpp
   tests/support/card_invariant.cpp
   tests/support/screen_console.cpp
+  tests/support/door_database.cpp
+  tests/support/shared_run.cpp
+  tests/support/real_conversion.cpp
   tests/card_records_test.cpp
   tests/category_scan_test.cpp
   tests/category_conversion_test.cpp
@@ -38,6 +41,12 @@ add_executable(grtbook_tests EXCLUDE_FROM_ALL
   tests/screen_texts_test.cpp
   tests/run_sequence_test.cpp
   tests/whole_run_faults_test.cpp
+  tests/category_lookup_test.cpp
+  tests/date_code_test.cpp
+  tests/door_config_test.cpp
+  tests/conversion_estimate_test.cpp
+  tests/conversion_check_test.cpp
+  tests/shared_files_test.cpp
   tests/windows_files_test.cpp
   tests/windows_clock_test.cpp
   tests/windows_console_test.cpp

@@ -2,28 +2,41 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <iostream>
 
 #include "platform/os_error.h"
-#include "platform/posix/posix_files.h"
 #include "support/observed_file_system.h"
+#include "support/system_files.h"
 #include "support/temp_dir.h"
 
 namespace grt {
 namespace {
 
 // Entries are made as regular files, except "name/" (a directory) and "name->" (a dangling link).
-void makeEntries(const test::TempDir& dir, const std::vector<std::string>& entries) {
+// False where the file system cannot hold them: names that differ only in case are one name on
+// Windows, which also drops a name's trailing blank, and a program there may not make symbolic
+// links.
+bool makeEntries(const test::TempDir& dir, const std::vector<std::string>& entries) {
+  std::vector<std::string> names;
   for (const std::string& entry : entries) {
     if (entry.ends_with("/")) {
-      std::filesystem::create_directory(dir.path() / entry.substr(0, entry.size() - 1));
+      names.push_back(entry.substr(0, entry.size() - 1));
+      std::filesystem::create_directory(dir.path() / names.back());
     } else if (entry.ends_with("->")) {
-      std::filesystem::create_symlink("nowhere", dir.path() / entry.substr(0, entry.size() - 2));
+      names.push_back(entry.substr(0, entry.size() - 2));
+      std::error_code refused;
+      std::filesystem::create_symlink("nowhere", dir.path() / names.back(), refused);
+      if (refused) return false;
     } else {
+      names.push_back(entry);
       dir.writeText(entry, "x");
     }
   }
+  std::sort(names.begin(), names.end());
+  return dir.entries() == names;
 }
 
 std::string lookUp(FileSystem& files, const std::string& directory, int k) {
@@ -75,11 +88,16 @@ TEST(CategoryLookupTest, FindsTheDoorsNameOrTheOneThatDiffersOnlyInCase) {
        "names differ only in case, so the program cannot know which one the door reads"},
       {{"cat1.dat", "CAT1.DAT"}, 2, "OsError: cannot open '$/cat2.dat': No such file or directory"},
   };
-  PosixFileSystem files;
+  SystemFileSystem files;
+  int made = 0;
   for (const Case& c : cases) {
     test::TempDir dir;
-    makeEntries(dir, c.entries);
     std::string context = ::testing::PrintToString(c.entries) + " k=" + std::to_string(c.k);
+    if (!makeEntries(dir, c.entries)) {
+      std::cout << "not on this file system: " << context << "\n";
+      continue;
+    }
+    ++made;
     {
       test::WorkingDirectory cwd(dir.path());
       EXPECT_EQ(lookUp(files, "", c.k), inDirectory(c.found, "")) << context;
@@ -87,19 +105,24 @@ TEST(CategoryLookupTest, FindsTheDoorsNameOrTheOneThatDiffersOnlyInCase) {
     EXPECT_EQ(lookUp(files, dir.path().string(), c.k), inDirectory(c.found, dir.path().string()))
         << context;
   }
+  if (kNamesAreExact) {
+    EXPECT_EQ(made, static_cast<int>(std::size(cases)));
+  } else {
+    EXPECT_GE(made, 7) << "all but links and names that are one name here";
+  }
 }
 
 TEST(CategoryLookupTest, ADirectoryThatCannotBeListedStillYieldsTheDoorsName) {
   test::TempDir dir;
   dir.writeText("cat1.dat", "x");
-  PosixFileSystem real;
+  SystemFileSystem real;
   // A directory that may be searched but not read: root can read every directory, so the
   // refusal is made here.
   test::ObservedFileSystem files(real, [](const test::FileOperation& operation) {
     if (operation.kind == "list") throw OsError("list", operation.name, EACCES);
   });
 
-  EXPECT_EQ(findCategoryFile(files, dir.path().string(), 1), dir.file("cat1.dat"));
+  EXPECT_EQ(findCategoryFile(files, dir.path().string(), 1), dir.path().string() + "/cat1.dat");
   try {
     findCategoryFile(files, dir.path().string(), 2);
     FAIL() << "found a missing file";

@@ -56,7 +56,7 @@ TEST_F(CategoryScanTest, RefusesFilesThatCannotBeConvertedSafely) {
   Bytes notWhole = oldCategoryFile(1, {oldCard(1, "a")});
   notWhole.resize(notWhole.size() + 5, 0x20);
   const Case cases[] = {
-      {"missing", {}, missingFileReason()},
+      {"missing", {}, missingCategoryReason()},
       {"empty", Bytes{0x00}, "is shorter than one 594-byte record (0 bytes)"},
       {"short", Bytes(100, 0x20), "is shorter than one 594-byte record (100 bytes)"},
       {"not whole records", notWhole, "is not a whole number of 594-byte records (1193 bytes)"},

@@ -5,11 +5,11 @@
 #include <filesystem>
 #include <functional>
 
-#include "platform/posix/posix_files.h"
 #include "support/card_fixtures.h"
 #include "support/fake_clock.h"
 #include "support/faulty_file_system.h"
 #include "support/real_conversion.h"
+#include "support/system_files.h"
 #include "support/temp_dir.h"
 
 namespace grt {
@@ -43,7 +43,7 @@ class ConversionCheckTest : public ::testing::Test {
 
   test::TempDir dir;
   test::WorkingDirectory cwd{dir.path()};
-  PosixFileSystem files;
+  SystemFileSystem files;
   test::FakeClock clock{2026, 12, 12, 14, 5, 9};
 };
 
@@ -147,7 +147,7 @@ TEST_F(ConversionCheckTest, SaysWhyAnOldFileCannotBeTheBackup) {
                 "cat1.dat: the old file 'backup/cat1.dat' counts 3 active cards but holds only 1"},
            Case{"backup/cat2.dat", "cat1.dat: the old file 'backup/cat2.dat' is already converted"},
            Case{"backup/cat9.dat",
-                "cat1.dat: cannot open 'backup/cat9.dat': No such file or directory"},
+                "cat1.dat: cannot open 'backup/cat9.dat': " + missingFileReason()},
        }) {
     std::vector<FileCheck> checks = compare(c.oldPath, "cat1.dat");
     ASSERT_EQ(checks.size(), 1u) << c.oldPath;
@@ -191,6 +191,7 @@ TEST_F(ConversionCheckTest, AFileMissingOrAmbiguousInEitherDirectoryFailsItsLine
   dir.writeBytes("backup/cat2.dat", backup);
   dir.writeBytes("backup/cat3.dat", backup);
   dir.writeBytes("backup/CAT3.DAT", backup);
+  if (!kNamesAreExact) GTEST_SKIP() << "names that differ only in case are one name here";
 
   std::vector<FileCheck> checks = compare("backup/", "new");
 

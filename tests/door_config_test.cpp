@@ -1,6 +1,5 @@
 #include "run/door_config.h"
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -37,14 +36,6 @@ Lines numberedNames(int count) {
   Lines names;
   for (int k = 1; k <= count; ++k) names.push_back("Category " + std::to_string(k));
   return names;
-}
-
-int openDescriptors() {
-  int count = 0;
-  DIR* dir = opendir("/proc/self/fd");
-  while (dirent* entry = readdir(dir)) count += entry->d_name[0] != '.';
-  closedir(dir);
-  return count;
 }
 
 struct ConfigCase {
@@ -184,7 +175,7 @@ TEST(LoadDoorConfig, RefusesAFileOfFewerThanNineLinesAndClosesIt) {
   for (const ShortCase& c : kShortCases) {
     SCOPED_TRACE(c.what);
     dir.writeText("door.cfg", c.text);
-    int before = openDescriptors();
+    int before = openFileCount();
     try {
       loadDoorConfig(files, path);
       ADD_FAILURE() << "no error";
@@ -192,7 +183,7 @@ TEST(LoadDoorConfig, RefusesAFileOfFewerThanNineLinesAndClosesIt) {
       EXPECT_EQ(error.fileName(), path);
       EXPECT_EQ(std::string(error.what()), "'" + path + "' " + c.problem);
     }
-    EXPECT_EQ(openDescriptors(), before);
+    EXPECT_EQ(openFileCount(), before);
   }
 }
 
@@ -200,11 +191,11 @@ TEST(LoadDoorConfig, LeavesNoFileOpen) {
   test::TempDir dir;
   SystemFileSystem files;
   dir.writeText("door.cfg", fileText(doorLines({"Birthday"}), "\r\n"));
-  int before = openDescriptors();
+  int before = openFileCount();
 
   loadDoorConfig(files, dir.file("door.cfg"));
 
-  EXPECT_EQ(openDescriptors(), before);
+  EXPECT_EQ(openFileCount(), before);
 }
 
 TEST(LoadDoorConfig, PassesOnTheReasonAFileCannotBeOpened) {
@@ -215,7 +206,7 @@ TEST(LoadDoorConfig, PassesOnTheReasonAFileCannotBeOpened) {
   const std::string directory = dir.file("door.cfg");
 
   for (const auto& [path, reason] : std::vector<std::pair<std::string, std::string>>{
-           {missing, "No such file or directory"}, {directory, "Is a directory"}}) {
+           {missing, missingFileReason()}, {directory, "Is a directory"}}) {
     SCOPED_TRACE(path);
     try {
       loadDoorConfig(files, path);

@@ -11,6 +11,7 @@
 #include "screen/screen_texts.h"
 #include "support/card_invariant.h"
 #include "support/door_database.h"
+#include "support/fast_upgrade.h"
 
 namespace grt {
 namespace {

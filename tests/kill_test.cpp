@@ -14,6 +14,7 @@
 #include "support/card_invariant.h"
 #include "support/door_database.h"
 #include "support/fake_clock.h"
+#include "support/fast_upgrade.h"
 #include "support/observed_file_system.h"
 #include "support/screen_console.h"
 #include "support/scripted_keyboard.h"

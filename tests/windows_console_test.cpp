@@ -31,6 +31,10 @@ std::string redirectedOutput(Draw draw) {
   return out;
 }
 
+TEST(WindowsConsoleTest, RedirectedOutputHasNoScreenSize) {
+  redirectedOutput([](WindowsConsole& console) { EXPECT_EQ(console.screenSize(), std::nullopt); });
+}
+
 TEST(WindowsConsoleTest, RedirectedOutputIsPlainLines) {
   std::string out = redirectedOutput([](WindowsConsole& console) {
     console.clearScreen();

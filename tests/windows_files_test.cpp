@@ -1,14 +1,17 @@
 // What the Windows file system does that POSIX does not: share modes, MoveFileExW's replacement,
-// Windows' own error texts, and UTF-16 names.
+// Windows' own error texts, UTF-16 names, the lock file, identities and Windows' paths.
 
 #include "platform/windows/windows_files.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "platform/os_error.h"
+#include "platform/paths.h"
 #include "platform/windows/windows_error.h"
 #include "support/temp_dir.h"
 
@@ -88,7 +91,7 @@ TEST_F(WindowsFilesTest, ErrorsCarryWindowsOwnReasonAfterTheFileName) {
 
 TEST_F(WindowsFilesTest, CreatingNeverReusesAnExistingName) {
   dir.writeBytes("grtbook.tmp", Bytes(20 * 602, 0xEE));
-  EXPECT_THROW(files.createRecordFile(dir.file("grtbook.tmp"), 602, 0644), OsError);
+  EXPECT_THROW(files.createRecordFile(dir.file("grtbook.tmp"), 602, 0644, FileOwner{}), OsError);
   EXPECT_EQ(dir.readBytes("grtbook.tmp"), Bytes(20 * 602, 0xEE));
 }
 
@@ -96,7 +99,7 @@ TEST_F(WindowsFilesTest, NamesAreUtf8AndReachWindowsAsTheSameCharacters) {
   const std::filesystem::path wide = dir.path() / L"Caf\u00E9 \u20AC \U0001F382.dat";
   const std::u8string utf8 = wide.u8string();
   const std::string name(utf8.begin(), utf8.end());
-  auto created = files.createRecordFile(name, 4, 0644);
+  auto created = files.createRecordFile(name, 4, 0644, FileOwner{});
   created->write(1, Bytes{'c', 'a', 'r', 'd'});
   created->sync();
   created->close();
@@ -111,7 +114,7 @@ TEST_F(WindowsFilesTest, NamesAreUtf8AndReachWindowsAsTheSameCharacters) {
 }
 
 TEST_F(WindowsFilesTest, RecordsLieAtTheirOffsetsAndAShortRecordIsAnError) {
-  auto file = files.createRecordFile(dir.file("cat1.dat"), 3, 0644);
+  auto file = files.createRecordFile(dir.file("cat1.dat"), 3, 0644, FileOwner{});
   file->write(2, Bytes{'d', 'e', 'f'});
   file->write(1, Bytes{'a', 'b', 'c'});
   EXPECT_EQ(file->info().size, 6);
@@ -131,6 +134,115 @@ TEST_F(WindowsFilesTest, TextLinesEndAtCrLfOrLf) {
   EXPECT_EQ(text->readLine(), "three");
   EXPECT_TRUE(text->atEnd());
   EXPECT_THROW(text->readLine(), DataError);
+}
+
+TEST_F(WindowsFilesTest, ASecondLockOnADirectoryIsRefusedWhileTheFirstIsHeld) {
+  const std::string directory = dir.path().string();
+  std::unique_ptr<DirectoryLock> first = files.lockDirectory(directory);
+  ASSERT_TRUE(first);
+  EXPECT_FALSE(files.lockDirectory(directory)) << "by the full name";
+  {
+    test::WorkingDirectory cwd(dir.path());
+    EXPECT_FALSE(files.lockDirectory(".")) << "by another name of the same directory";
+  }
+  test::TempDir other;
+  EXPECT_TRUE(files.lockDirectory(other.path().string())) << "another directory is free";
+  // The door's files in the directory can still be created, listed, examined and replaced.
+  dir.writeBytes("cat1.dat", Bytes(594, 'o'));
+  dir.writeBytes("grtbook.tmp", Bytes(602, 'n'));
+  EXPECT_NO_THROW(files.listDirectory(directory));
+  files.rename(dir.file("grtbook.tmp"), dir.file("cat1.dat"));
+  EXPECT_EQ(dir.readBytes("cat1.dat"), Bytes(602, 'n'));
+
+  first.reset();
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"cat1.dat"}) << "the lock file is gone";
+  std::unique_ptr<DirectoryLock> again = files.lockDirectory(directory);
+  EXPECT_TRUE(again) << "free again once the first is dropped";
+}
+
+TEST_F(WindowsFilesTest, ExamineTellsFilesApartByIdentityAndSeesEachWrite) {
+  dir.writeBytes("cat1.dat", Bytes(594, 'o'));
+  dir.writeBytes("cat2.dat", Bytes(594, 'o'));
+  std::filesystem::create_directory(dir.path() / "shared");
+  const FileInfo one = files.examine(dir.file("cat1.dat"));
+  EXPECT_EQ(one.kind, FileInfo::Kind::kRegular);
+  EXPECT_EQ(one.size, 594);
+  EXPECT_EQ(files.examine(dir.file("shared")).kind, FileInfo::Kind::kDirectory);
+  EXPECT_NE(files.examine(dir.file("cat2.dat")).identity, one.identity);
+  EXPECT_EQ(files.openRecordFile(dir.file("cat1.dat"), 594)->info().identity, one.identity);
+  {
+    test::WorkingDirectory cwd(dir.path());
+    EXPECT_EQ(files.examine(".").identity, files.examine(dir.path().string()).identity);
+  }
+  // The same size, another last write: the door's edit in place shows.
+  FILETIME later{};
+  HANDLE door = CreateFileW((dir.path() / "cat1.dat").wstring().c_str(), GENERIC_WRITE, 0, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(door, INVALID_HANDLE_VALUE);
+  GetSystemTimeAsFileTime(&later);
+  later.dwHighDateTime += 1;  // some seven minutes on
+  ASSERT_TRUE(SetFileTime(door, nullptr, nullptr, &later));
+  CloseHandle(door);
+  const FileInfo edited = files.examine(dir.file("cat1.dat"));
+  EXPECT_EQ(edited.identity, one.identity);
+  EXPECT_FALSE(sameContentsAsBefore(one, edited));
+  // A file put in its place is another file.
+  dir.writeBytes("grtbook.tmp", Bytes(594, 'o'));
+  const FileIdentity replacement = files.examine(dir.file("grtbook.tmp")).identity;
+  files.rename(dir.file("grtbook.tmp"), dir.file("cat1.dat"));
+  EXPECT_EQ(files.examine(dir.file("cat1.dat")).identity, replacement);
+  EXPECT_NE(replacement, one.identity);
+  EXPECT_THROW(files.examine(dir.file("cat9.dat")), OsError);
+}
+
+TEST_F(WindowsFilesTest, ResolvingAPlainFileGivesItsFullPathWithoutTheLongPathPrefix) {
+  dir.writeBytes("cat1.dat", Bytes(594, 'o'));
+  const std::string resolved = files.resolveLink(dir.file("cat1.dat"));
+  EXPECT_FALSE(resolved.starts_with("\\\\?\\")) << resolved;
+  EXPECT_EQ(files.examine(resolved).identity, files.examine(dir.file("cat1.dat")).identity);
+  EXPECT_THROW(files.resolveLink(dir.file("cat9.dat")), OsError);
+}
+
+TEST_F(WindowsFilesTest, ListingGivesEveryEntryInUtf8WithoutTheDots) {
+  const std::filesystem::path wide = dir.path() / L"CAT1.DAT \u00E9\u20AC";
+  std::filesystem::create_directory(dir.path() / "backup");
+  dir.writeBytes("cat2.dat", Bytes(1, 'x'));
+  { std::ofstream(wide) << "x"; }
+  std::vector<std::string> names = files.listDirectory(dir.path().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"CAT1.DAT \xC3\xA9\xE2\x82\xAC", "backup", "cat2.dat"}));
+  {
+    test::WorkingDirectory cwd(dir.path() / "backup");
+    EXPECT_EQ(files.listDirectory(""), std::vector<std::string>{});
+  }
+  EXPECT_THROW(files.listDirectory(dir.file("nothing")), OsError);
+}
+
+TEST_F(WindowsFilesTest, FilesCanBeCreatedInATemporaryDirectoryAndNoProbeStays) {
+  EXPECT_TRUE(files.canCreateFilesIn(dir.path().string()));
+  EXPECT_FALSE(files.canCreateFilesIn(dir.file("nothing")));
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{});
+  EXPECT_TRUE(files.canGiveOwner(FileOwner{12, 34}));
+}
+
+TEST(WindowsPathsTest, RootsKeepTheirSeparator) {
+  struct Case {
+    const char* path;
+    std::size_t root;
+  };
+  const Case cases[] = {
+      {"cat1.dat", 0},
+      {"shared\\cat1.dat", 0},
+      {"C:\\BBS\\cat1.dat", 3},
+      {"c:/cat1.dat", 3},
+      {"C:cat1.dat", 2},
+      {"\\cat1.dat", 1},
+      {"\\\\server\\share\\cat1.dat", 15},
+      {"//server/share", 14},
+  };
+  for (const Case& c : cases) EXPECT_EQ(pathRootLength(c.path), c.root) << c.path;
+  EXPECT_EQ(pathSeparators(), "\\/");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "cards/card_records.h"
 #include "platform/os_error.h"
+#include "platform/paths.h"
 
 namespace grt {
 
@@ -81,7 +82,10 @@ double makeDateCode(const std::string& dateText, const std::string& timeText) {
 }
 
 std::string tempFilePath(const std::string& directory) {
-  return directory == "." ? kTempFileName : directory + "/" + kTempFileName;
+  if (directory == ".") return kTempFileName;
+  // A root ("/", "C:\") ends with its separator already.
+  const bool separated = pathSeparators().find(directory.back()) != std::string_view::npos;
+  return directory + (separated ? "" : "/") + kTempFileName;
 }
 
 void convertCategory(FileSystem& files, Clock& clock, const CategoryStatus& scanned) {

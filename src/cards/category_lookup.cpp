@@ -6,6 +6,7 @@
 
 #include "cards/card_records.h"
 #include "platform/os_error.h"
+#include "platform/paths.h"
 
 namespace grt {
 
@@ -36,7 +37,8 @@ std::string timesText(std::size_t n) { return n == 2 ? "twice" : std::to_string(
 
 std::string pathInDirectory(const std::string& directory, const std::string& name) {
   if (directory.empty()) return name;
-  return directory.back() == '/' ? directory + name : directory + "/" + name;
+  const bool separated = pathSeparators().find(directory.back()) != std::string_view::npos;
+  return separated ? directory + name : directory + "/" + name;
 }
 
 std::string findCategoryFile(FileSystem& files, const std::string& directory, int k) {

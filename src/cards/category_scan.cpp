@@ -6,6 +6,7 @@
 #include "cards/category_conversion.h"
 #include "cards/category_lookup.h"
 #include "platform/os_error.h"
+#include "platform/paths.h"
 
 namespace grt {
 
@@ -17,12 +18,16 @@ std::string joinLines(const std::vector<std::string>& lines) {
   return text;
 }
 
-// The directory part of a path; "." for a bare name.
+// The directory part of a path; "." for a bare name. A root keeps its separator: the directory
+// of "/cat1.dat" is "/", and of "C:\cat1.dat" it is "C:\", not the current directory of drive C.
 std::string directoryOf(const std::string& path) {
-  std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
+  const std::size_t root = pathRootLength(path);
+  const std::size_t separator = path.find_last_of(pathSeparators());
+  if (separator == std::string::npos || separator < root) {
+    return root == 0 ? "." : path.substr(0, root);
+  }
+  if (separator + 1 == root) return path.substr(0, root);
+  return path.substr(0, separator);
 }
 
 std::string quotedDirectory(const std::string& directory) {

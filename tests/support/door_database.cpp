@@ -1,11 +1,6 @@
 #include "support/door_database.h"
 
-#include <cstdlib>
-#include <filesystem>
-#include <stdexcept>
-
 #include "cards/card_records.h"
-#include "support/fast_clock.h"
 
 namespace grt::test {
 
@@ -17,17 +12,6 @@ void writeDoorDatabase(const TempDir& dir, const std::vector<CategoryFixture>& c
     dir.writeBytes(categoryFileName(static_cast<int>(i) + 1), categories[i].file);
   }
   dir.writeText("door.cfg", config);
-}
-
-PtyProgram upgradeWithFastClock(const TempDir& dir, int speedUp) {
-  const char* program = std::getenv("GRTBOOK_UPGRADE");
-  if (program == nullptr) throw std::runtime_error("GRTBOOK_UPGRADE is not set");
-  PtyProgram upgrade;
-  upgrade.path = program;
-  upgrade.arguments = {"door.cfg"};
-  upgrade.workingDirectory = dir.path().string();
-  upgrade.environment = fastClockEnvironment(speedUp);
-  return upgrade;
 }
 
 }  // namespace grt::test

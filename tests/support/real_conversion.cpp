@@ -2,7 +2,7 @@
 
 #include "cards/category_conversion.h"
 #include "cards/category_scan.h"
-#include "platform/posix/posix_files.h"
+#include "support/system_files.h"
 #include "support/temp_dir.h"
 
 namespace grt::test {
@@ -11,7 +11,7 @@ Bytes realConversion(const Bytes& oldFile, Clock& clock) {
   TempDir work;
   work.writeBytes("cat1.dat", oldFile);
   WorkingDirectory cwd(work.path());
-  PosixFileSystem files;
+  SystemFileSystem files;
   convertCategory(files, clock, examineCategory(files, 1));
   return work.readBytes("cat1.dat");
 }

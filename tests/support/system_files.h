@@ -1,8 +1,12 @@
 #pragma once
 
 // The file system of the machine the tests run on, under one name for the tests that hold on
-// every system, and the system's own words for a missing file.
+// every system; the system's own words for a missing and an existing file; how many files the
+// process has open; whether a category file held for its conversion keeps the door out; and
+// whether names are kept exactly as given.
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #ifdef _WIN32
@@ -11,14 +15,40 @@
 namespace grt {
 using SystemFileSystem = WindowsFileSystem;
 inline std::string missingFileReason() { return systemMessage(ERROR_FILE_NOT_FOUND); }
+inline std::string existingFileReason() { return systemMessage(ERROR_FILE_EXISTS); }
+inline int openFileCount() {
+  DWORD count = 0;
+  GetProcessHandleCount(GetCurrentProcess(), &count);
+  return static_cast<int>(count);
+}
+// The share mode keeps every writer out while the file is held.
+constexpr bool kHeldCategoryKeepsWritersOut = true;
+// Names differing only in case are one name, and a trailing blank is dropped.
+constexpr bool kNamesAreExact = false;
 }  // namespace grt
 #else
-#include <cerrno>
-#include <cstring>
+#include <dirent.h>
 
 #include "platform/posix/posix_files.h"
 namespace grt {
 using SystemFileSystem = PosixFileSystem;
 inline std::string missingFileReason() { return std::strerror(ENOENT); }
+inline std::string existingFileReason() { return std::strerror(EEXIST); }
+inline int openFileCount() {
+  int count = 0;
+  DIR* dir = ::opendir("/proc/self/fd");
+  while (dirent* entry = ::readdir(dir)) count += entry->d_name[0] != '.';
+  ::closedir(dir);
+  return count;
+}
+// Nothing keeps a writer out; the checks before the rename see what it wrote.
+constexpr bool kHeldCategoryKeepsWritersOut = false;
+constexpr bool kNamesAreExact = true;
 }  // namespace grt
 #endif
+
+namespace grt {
+// A category file that is not there: the name lookup, the same on every system, says so in the C
+// library's words.
+inline std::string missingCategoryReason() { return std::strerror(ENOENT); }
+}  // namespace grt

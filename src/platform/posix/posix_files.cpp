@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/os_error.h"
+#include "platform/paths.h"
 
 namespace grt {
 
@@ -417,5 +418,9 @@ std::vector<std::string> PosixFileSystem::listDirectory(const std::string& direc
   if (error != 0) throw OsError("read the directory", shown, error);
   return names;
 }
+
+std::string_view pathSeparators() { return "/"; }
+
+std::size_t pathRootLength(std::string_view path) { return path.starts_with('/') ? 1 : 0; }
 
 }  // namespace grt

@@ -104,6 +104,14 @@ void WindowsConsole::beep() {
   flush();
 }
 
+std::optional<ScreenSize> WindowsConsole::screenSize() const {
+  if (!smart_) return std::nullopt;
+  CONSOLE_SCREEN_BUFFER_INFO screen{};
+  if (!GetConsoleScreenBufferInfo(output_, &screen)) return std::nullopt;
+  return ScreenSize{screen.srWindow.Right - screen.srWindow.Left + 1,
+                    screen.srWindow.Bottom - screen.srWindow.Top + 1};
+}
+
 void WindowsConsole::flush() {
   if (pending_.empty()) return;
   if (smart_) {

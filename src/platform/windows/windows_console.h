@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,9 @@ class WindowsConsole : public Console {
   void write(std::string_view text) override;
   void writeLine(std::string_view text) override;
   void beep() override;
+  // The console window's visible part (not its scroll-back buffer), as a terminal's window size
+  // is; nullopt for redirected output.
+  std::optional<ScreenSize> screenSize() const override;
 
   void flush();
   // Flushes, and gives the console back the mode it had.

@@ -4,8 +4,10 @@
 
 #include <array>
 #include <cerrno>
+#include <string_view>
 
 #include "platform/os_error.h"
+#include "platform/paths.h"
 #include "platform/windows/wide_text.h"
 #include "platform/windows/windows_error.h"
 
@@ -41,6 +43,74 @@ class Handle {
   HANDLE handle_;
   std::string name_;
 };
+
+// 1970-01-01 in FILETIME's count of 100 nanoseconds since 1601.
+constexpr std::int64_t kUnixEpochInFileTime = 116444736000000000;
+
+std::int64_t nanosecondsSince1970(const FILETIME& time) {
+  const std::int64_t ticks =
+      (static_cast<std::int64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+  return (ticks - kUnixEpochInFileTime) * 100;
+}
+
+// A symbolic link or a junction (a mount point) leads elsewhere, as a POSIX link does. Other
+// reparse points (a cloud file's placeholder, a deduplicated file) are the file itself.
+bool leadsElsewhere(HANDLE handle, DWORD attributes) {
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return false;
+  FILE_ATTRIBUTE_TAG_INFO tag{};
+  if (!GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag)) return true;
+  return tag.ReparseTag == IO_REPARSE_TAG_SYMLINK || tag.ReparseTag == IO_REPARSE_TAG_MOUNT_POINT;
+}
+
+// What an open handle tells of its file. The identity is the volume's serial number and the
+// file's index on it, which together name one file for as long as it exists, as st_dev and st_ino
+// do (ReFS has 128-bit indexes, of which this is the lower half; the size and the last write are
+// compared too). The last write is ftLastWriteTime, which every write through any handle moves.
+// Windows has no permission bits: the read-only attribute stands for the write bits.
+FileInfo infoOf(HANDLE handle, const std::string& name) {
+  FileInfo info;
+  if (GetFileType(handle) != FILE_TYPE_DISK) {
+    info.kind = FileInfo::Kind::kOther;  // a device such as NUL or CON, or a named pipe
+    return info;
+  }
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!GetFileInformationByHandle(handle, &information)) throwLastError("examine", name);
+  const DWORD attributes = information.dwFileAttributes;
+  if (leadsElsewhere(handle, attributes)) {
+    info.kind = FileInfo::Kind::kLink;
+  } else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    info.kind = FileInfo::Kind::kDirectory;
+  } else {
+    info.kind = FileInfo::Kind::kRegular;
+  }
+  info.size =
+      (static_cast<std::int64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
+  info.permissions = (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
+  info.identity = {
+      information.dwVolumeSerialNumber,
+      (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
+  info.modifiedNanoseconds = nanosecondsSince1970(information.ftLastWriteTime);
+  return info;
+}
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// A handle that only looks: attribute access is never refused by another's share mode, so the
+// door, the category file held for a conversion and a lock file can all be examined.
+// FILE_FLAG_BACKUP_SEMANTICS lets a directory be opened too.
+HANDLE openToLookAt(const std::wstring& name, DWORD flags) {
+  return CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                     FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
+}
+
+bool isSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+// The name of an entry of the directory, joined as tempFilePath joins them.
+std::string entryIn(const std::string& directory, const std::string& name) {
+  if (directory.empty() || directory == ".") return name;
+  const bool separated = pathSeparators().find(directory.back()) != std::string_view::npos;
+  return directory + (separated ? "" : "/") + name;
+}
 
 // Opens an existing file for reading and refuses anything but a file on disk: a directory, a
 // device such as NUL or CON, or a named pipe.
@@ -84,17 +154,7 @@ class WindowsRecordFile : public RecordFile {
   const std::string& name() const override { return file_.name(); }
   int recordLength() const override { return recordLength_; }
 
-  FileInfo info() override {
-    BY_HANDLE_FILE_INFORMATION information{};
-    if (!GetFileInformationByHandle(file_.get(), &information)) throwLastError("examine", name());
-    FileInfo result;
-    result.size =
-        (static_cast<std::int64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
-    // What Windows has of permission bits: the read-only attribute.
-    result.permissions =
-        (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
-    return result;
-  }
+  FileInfo info() override { return infoOf(file_.get(), name()); }
 
   void read(std::int32_t n, std::span<std::uint8_t> record) override {
     std::int64_t offset = offsetOf(n, record.size());
@@ -216,7 +276,8 @@ std::unique_ptr<RecordFile> WindowsFileSystem::openRecordFile(const std::string&
 
 std::unique_ptr<RecordFile> WindowsFileSystem::createRecordFile(const std::string& name,
                                                                 int recordLength,
-                                                                std::uint32_t /*permissions*/) {
+                                                                std::uint32_t /*permissions*/,
+                                                                FileOwner /*owner*/) {
   std::wstring wide = wideName("create", name);
   // CREATE_NEW fails for any existing name; FILE_FLAG_OPEN_REPARSE_POINT makes it fail for a
   // dangling link too, instead of creating the file the link points at.
@@ -269,5 +330,179 @@ void WindowsFileSystem::rename(const std::string& from, const std::string& to) {
 // A directory handle cannot be flushed without write access to the directory itself, and nothing
 // needs it: MOVEFILE_WRITE_THROUGH has made the rename durable before rename() returned.
 void WindowsFileSystem::syncDirectory(const std::string& /*directory*/) {}
+
+// The name itself: FILE_FLAG_OPEN_REPARSE_POINT opens a symbolic link or a junction rather than
+// what it leads to, as lstat does, and a dangling link can still be examined.
+FileInfo WindowsFileSystem::examine(const std::string& name) {
+  HANDLE handle = openToLookAt(wideName("examine", name), FILE_FLAG_OPEN_REPARSE_POINT);
+  if (handle == INVALID_HANDLE_VALUE) throwLastError("examine", name);
+  Handle file(handle, name);
+  return infoOf(handle, name);
+}
+
+// Opening the name follows the whole chain of links, or fails where it leads nowhere;
+// GetFinalPathNameByHandleW then names the file that was opened, by its drive letter. The prefix
+// it puts in front, \\?\ (or \\?\UNC\ for a network share), is dropped: the path appears in
+// messages, and the program's paths stay short of MAX_PATH anyway.
+std::string WindowsFileSystem::resolveLink(const std::string& name) {
+  const std::string operation = "follow the symbolic link";
+  HANDLE handle = openToLookAt(wideName(operation, name), 0);
+  if (handle == INVALID_HANDLE_VALUE) throwLastError(operation, name);
+  Handle file(handle, name);
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD length = GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()),
+                                             FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length == 0) throwLastError(operation, name);
+    if (length < path.size()) {
+      path.resize(length);
+      break;
+    }
+    path.resize(length);  // the size needed, with room for the terminating NUL
+  }
+  constexpr std::wstring_view kNetworkPrefix = L"\\\\?\\UNC\\";
+  constexpr std::wstring_view kLongPrefix = L"\\\\?\\";
+  if (path.starts_with(kNetworkPrefix)) {
+    path = L"\\\\" + path.substr(kNetworkPrefix.size());
+  } else if (path.starts_with(kLongPrefix)) {
+    path.erase(0, kLongPrefix.size());
+  }
+  return utf8FromWide(path);
+}
+
+const char* const kDirectoryLockName = "grtbook.lck";
+
+namespace {
+
+class WindowsDirectoryLock : public DirectoryLock {
+ public:
+  WindowsDirectoryLock(HANDLE handle, std::string name) : file_(handle, std::move(name)) {}
+
+ private:
+  Handle file_;  // INVALID_HANDLE_VALUE for the lock that holds nothing
+};
+
+}  // namespace
+
+// A lock file, grtbook.lck, created (or taken over) with share mode 0 and
+// FILE_FLAG_DELETE_ON_CLOSE: while one run holds it no other process can open it, and Windows
+// deletes it when its handle closes, however the process ends, so no stale lock survives a run.
+// The share mode is kept by the file server too, so runs on two machines of a network share
+// exclude each other as well. The directory's own handle cannot be the lock: the only accesses
+// that share modes guard are read, write and delete, and a directory opened with any of them
+// unshared refuses, besides a second run, every listing of the directory or the opening of its
+// parent that MoveFileExW makes to replace a file in it, the program's own replacement included.
+// A named mutex would leave the directory untouched, but it is local to one machine and must be
+// named after the directory's identity, which differs across a network share.
+std::unique_ptr<DirectoryLock> WindowsFileSystem::lockDirectory(const std::string& directory) {
+  const std::string lockName = entryIn(directory, kDirectoryLockName);
+  const std::wstring wide = wideName("lock the directory", lockName);
+  for (std::size_t attempt = 0;; ++attempt) {
+    HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ | DELETE, 0, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY |
+                                    FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT,
+                                nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+      return std::make_unique<WindowsDirectoryLock>(handle, lockName);
+    }
+    const DWORD error = GetLastError();
+    if (error == ERROR_SHARING_VIOLATION) return nullptr;  // another run holds it
+    const bool lockFileThere = GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES;
+    if (error == ERROR_ACCESS_DENIED && lockFileThere) {
+      // Being deleted as its last holder lets go (a scanner may look at it for a moment), or a
+      // file of that name that is not this program's to take: another run for all it can tell.
+      if (attempt == kRenameRetryMilliseconds.size()) return nullptr;
+      Sleep(kRenameRetryMilliseconds[attempt]);
+      continue;
+    }
+    if (error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT ||
+        error == ERROR_NOT_SUPPORTED) {
+      // This user can create nothing here, so this run writes nothing here either: the scan
+      // refuses every category file in the directory. Nothing needs keeping out.
+      return std::make_unique<WindowsDirectoryLock>(INVALID_HANDLE_VALUE, lockName);
+    }
+    throwSystemError("lock the directory", directory, error);
+  }
+}
+
+// Whether a file can be created there is asked of the file system itself: a probe file of a name
+// no other process uses is created and, by FILE_FLAG_DELETE_ON_CLOSE, gone again as its handle
+// closes, even if the process dies in between. An AccessCheck against the directory's security
+// would miss what else refuses a create: a read-only medium, a network share's own permissions,
+// a full quota.
+bool WindowsFileSystem::canCreateFilesIn(const std::string& directory) {
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    const std::string probe =
+        entryIn(directory, "grtbook-" + std::to_string(GetCurrentProcessId()) + "-" +
+                               std::to_string(attempt) + ".prb");
+    HANDLE handle = CreateFileW(wideName("create", probe).c_str(), GENERIC_WRITE | DELETE, 0,
+                                nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY |
+                                    FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT,
+                                nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+      CloseHandle(handle);
+      return true;
+    }
+    if (GetLastError() != ERROR_FILE_EXISTS) return false;
+  }
+  return false;
+}
+
+// No program but an administrator's can give a file an owner of its choosing, and none needs to:
+// a new file's owner and access list come from its directory, which gave the old file its own.
+bool WindowsFileSystem::canGiveOwner(FileOwner /*owner*/) { return true; }
+
+std::string WindowsFileSystem::ownerName(FileOwner /*owner*/) {
+  return "the owner its directory gives it";
+}
+
+std::vector<std::string> WindowsFileSystem::listDirectory(const std::string& directory) {
+  const std::string shown = directory.empty() ? "." : directory;
+  const std::wstring pattern = wideName("open the directory", entryIn(shown, "*"));
+  WIN32_FIND_DATAW entry{};
+  // FindExInfoBasic: the long names only; the short 8.3 names are not looked up.
+  HANDLE search =
+      FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0);
+  std::vector<std::string> names;
+  if (search == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND) return names;  // the root of an empty drive
+    throwSystemError("open the directory", shown, error);
+  }
+  DWORD error = ERROR_NO_MORE_FILES;
+  do {
+    const std::wstring_view name = entry.cFileName;
+    if (name != L"." && name != L"..") names.push_back(utf8FromWide(name));
+  } while (FindNextFileW(search, &entry) || (error = GetLastError()) != ERROR_NO_MORE_FILES);
+  FindClose(search);
+  if (error != ERROR_NO_MORE_FILES) throwSystemError("read the directory", shown, error);
+  return names;
+}
+
+std::string_view pathSeparators() { return "\\/"; }
+
+// A drive with its separator ("C:\") or without ("C:", that drive's current directory), the
+// current drive's root (a lone separator) and a network share ("\\server\share\"); Windows
+// takes '/' for a backslash in each of them.
+std::size_t pathRootLength(std::string_view path) {
+  auto separatorAt = [&](std::size_t i) {
+    return i < path.size() && isSeparator(static_cast<wchar_t>(path[i]));
+  };
+  if (path.size() >= 2 && path[1] == ':' &&
+      ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'))) {
+    return separatorAt(2) ? 3 : 2;
+  }
+  if (separatorAt(0) && separatorAt(1)) {
+    // A network share: the server's name and the share's are both part of the root.
+    std::size_t end = 2;
+    for (int part = 0; part < 2; ++part) {
+      while (end < path.size() && !separatorAt(end)) ++end;
+      if (end < path.size()) ++end;
+    }
+    return end;
+  }
+  return separatorAt(0) ? 1 : 0;
+}
 
 }  // namespace grt

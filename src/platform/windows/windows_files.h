@@ -9,23 +9,41 @@ namespace grt {
 // A category file is opened for reading with the share mode FILE_SHARE_READ: while the program
 // holds it, no other process (the door on another node) can open it for writing, rename it or
 // delete it, and if one already has it open for writing the open fails. That is Windows' own way
-// of making sure that the file converted is the file replaced.
+// of making sure that the file converted is the file replaced; the checks of identity, size and
+// last write that the conversion makes before the rename run here too.
 class WindowsFileSystem : public FileSystem {
  public:
   std::unique_ptr<RecordFile> openRecordFile(const std::string& name, int recordLength) override;
   // Creates with CREATE_NEW, without following a reparse point (a symbolic link or a junction),
-  // and shares the new file with nobody until it is closed. Windows has no permission bits: the
-  // new file gets the directory's inherited security, as the old one normally had.
+  // and shares the new file with nobody until it is closed. Windows has neither permission bits
+  // nor a chown for a program that is not an administrator: the new file gets the security its
+  // directory passes on, as the old one normally had, and both arguments are left unused.
   std::unique_ptr<RecordFile> createRecordFile(const std::string& name, int recordLength,
-                                               std::uint32_t permissions) override;
+                                               std::uint32_t permissions, FileOwner owner) override;
   std::unique_ptr<TextFile> openTextFile(const std::string& name) override;
   bool exists(const std::string& name) override;
+  // The name itself, opened with FILE_FLAG_OPEN_REPARSE_POINT; see windows_files.cpp.
+  FileInfo examine(const std::string& name) override;
+  // GetFinalPathNameByHandleW of the file the chain leads to, without its \\?\ prefix.
+  std::string resolveLink(const std::string& name) override;
   void remove(const std::string& name) override;
   // MoveFileExW with MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH; see windows_files.cpp
   // for why not ReplaceFileW.
   void rename(const std::string& from, const std::string& to) override;
   // Nothing to do: the rename was written through before it returned.
   void syncDirectory(const std::string& directory) override;
+  // A hidden lock file held with share mode 0 and deleted on close; see windows_files.cpp for why
+  // not the directory's own handle.
+  std::unique_ptr<DirectoryLock> lockDirectory(const std::string& directory) override;
+  // Creates and drops a probe file there; see windows_files.cpp.
+  bool canCreateFilesIn(const std::string& directory) override;
+  // True: a new file takes its owner from the directory, never from the program.
+  bool canGiveOwner(FileOwner owner) override;
+  std::string ownerName(FileOwner owner) override;
+  std::vector<std::string> listDirectory(const std::string& directory) override;
 };
+
+// The name of the file that lockDirectory holds in a directory.
+extern const char* const kDirectoryLockName;
 
 }  // namespace grt
