@@ -74,7 +74,6 @@ void writeOldDatabase(const test::TempDir& dir) {
 class PromptKeyboard : public Keyboard {
  public:
   explicit PromptKeyboard(std::function<void()> whileWaiting) : whileWaiting_(whileWaiting) {}
-  std::string pollKey() override { return next(); }
   std::optional<std::string> waitKey() override { return next(); }
 
  private:

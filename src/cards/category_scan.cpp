@@ -94,16 +94,8 @@ OldLayoutCheck checkOldLayout(RecordFile& file, std::int64_t size) {
 
 }  // namespace
 
-ScanError::ScanError(std::vector<std::string> problems)
-    : std::runtime_error(joinLines(problems)), problems_(std::move(problems)) {}
-
-std::int16_t readActiveCount(FileSystem& files, int k) {
-  auto file = files.openRecordFile(categoryFileName(k), kOldRecordLength);
-  OldRecordImage header{};
-  file->read(1, header);
-  file->close();
-  return decodeStatus(header);
-}
+ScanError::ScanError(const std::vector<std::string>& problems)
+    : std::runtime_error(joinLines(problems)) {}
 
 CategoryStatus examineCategoryFile(FileSystem& files, const std::string& fileName) {
   auto file = files.openRecordFile(fileName, kOldRecordLength);
@@ -177,7 +169,7 @@ ScanResult scanCategories(FileSystem& files, int n) {
       problems.push_back(error.what());
     }
   }
-  if (!problems.empty()) throw ScanError(std::move(problems));
+  if (!problems.empty()) throw ScanError(problems);
   return result;
 }
 

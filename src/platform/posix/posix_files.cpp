@@ -113,7 +113,6 @@ class PosixRecordFile : public RecordFile {
   }
 
   const std::string& name() const override { return file_.name(); }
-  int recordLength() const override { return recordLength_; }
 
   FileInfo info() override {
     flushWrites();

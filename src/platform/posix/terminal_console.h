@@ -50,9 +50,6 @@ class TerminalConsole : public Console {
 
   void flush();
 
-  bool smart() const { return smart_; }
-  bool utf8() const { return utf8_; }
-
  private:
   void append(std::string_view bytes);
   void endPartialLine();

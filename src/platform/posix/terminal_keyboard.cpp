@@ -162,12 +162,6 @@ void TerminalMode::restore() {
 
 TerminalKeyboard::TerminalKeyboard(int fd) : fd_(fd), mode_(fd) {}
 
-std::string TerminalKeyboard::pollKey() {
-  throwIfInterrupted();  // a caller that polls in a loop never waits anywhere else
-  if (pending_.empty() && !ended_) readMore(0);
-  return keyFromPending();
-}
-
 std::optional<std::string> TerminalKeyboard::waitKey() {
   for (;;) {
     std::string key = keyFromPending();

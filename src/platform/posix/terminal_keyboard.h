@@ -56,7 +56,6 @@ class TerminalKeyboard : public Keyboard {
  public:
   explicit TerminalKeyboard(int fd = STDIN_FILENO);
 
-  std::string pollKey() override;
   // Throws Interrupted when SIGINT, SIGTERM or SIGHUP arrives before a key does; "" after a resume
   // in the foreground (Ctrl-Z, then fg) that no key came before.
   std::optional<std::string> waitKey() override;
