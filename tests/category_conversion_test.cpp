@@ -7,7 +7,7 @@
 #include <numeric>
 
 #include "cards/card_records.h"
-#include "platform/os_error.h"
+#include "platform/errors.h"
 #include "platform/posix/posix_files.h"
 #include "support/card_fixtures.h"
 #include "support/fake_clock.h"

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "platform/os_error.h"
+#include "platform/errors.h"
 #include "platform/posix/posix_files.h"
 #include "support/observed_file_system.h"
 #include "support/temp_dir.h"

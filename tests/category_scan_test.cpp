@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "cards/card_records.h"
-#include "platform/os_error.h"
+#include "platform/errors.h"
 #include "platform/posix/posix_files.h"
 #include "support/card_fixtures.h"
 #include "support/temp_dir.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/os_error.h"
+#include "platform/errors.h"
 #include "platform/posix/posix_files.h"
 #include "support/temp_dir.h"
 

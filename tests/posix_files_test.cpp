@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "platform/os_error.h"
+#include "platform/errors.h"
 #include "support/temp_dir.h"
 
 namespace grt {

@@ -8,8 +8,8 @@
 
 #include "cards/category_scan.h"
 #include "platform/clock.h"
+#include "platform/errors.h"
 #include "platform/files.h"
-#include "platform/os_error.h"
 
 namespace grt {
 

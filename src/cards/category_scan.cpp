@@ -5,7 +5,7 @@
 #include "cards/card_records.h"
 #include "cards/category_conversion.h"
 #include "cards/category_lookup.h"
-#include "platform/os_error.h"
+#include "platform/errors.h"
 
 namespace grt {
 

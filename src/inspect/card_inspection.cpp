@@ -11,7 +11,7 @@
 #include "cards/category_scan.h"
 #include "cards/date_code.h"
 #include "platform/cp437.h"
-#include "platform/os_error.h"
+#include "platform/errors.h"
 
 namespace grt {
 

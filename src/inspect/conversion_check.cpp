@@ -13,7 +13,7 @@
 #include "cards/date_code.h"
 #include "inspect/card_inspection.h"
 #include "inspect/conversion_estimate.h"
-#include "platform/os_error.h"
+#include "platform/errors.h"
 
 namespace grt {
 

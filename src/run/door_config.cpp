@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "cards/card_records.h"
-#include "platform/os_error.h"
+#include "platform/errors.h"
 
 namespace grt {
 

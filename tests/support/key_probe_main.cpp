@@ -18,7 +18,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/os_error.h"
+#include "platform/errors.h"
 #include "platform/posix/terminal_keyboard.h"
 #include "platform/signals.h"
 

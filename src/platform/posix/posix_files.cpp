@@ -16,7 +16,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/os_error.h"
+#include "platform/errors.h"
 
 namespace grt {
 

@@ -3,7 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include "platform/os_error.h"
+#include "platform/errors.h"
 
 namespace grt {
 

@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "platform/os_error.h"
+#include "platform/errors.h"
 #include "platform/signals.h"
 
 namespace grt {

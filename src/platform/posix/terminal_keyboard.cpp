@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "platform/os_error.h"
+#include "platform/errors.h"
 #include "platform/posix/terminal_suspend.h"
 #include "platform/signals.h"
 

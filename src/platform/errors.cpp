@@ -1,4 +1,4 @@
-#include "platform/os_error.h"
+#include "platform/errors.h"
 
 #include <signal.h>
 #include <string.h>

@@ -1,5 +1,9 @@
 #pragma once
 
+// The program's own errors: the operating system's failures, input it refuses, and a stop by a
+// signal. Each is thrown where it happens and turned into a message and an exit status in one
+// place.
+
 #include <stdexcept>
 #include <string>
 
