@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -275,31 +274,6 @@ TEST(InspectCompareTest, ExitsTwoWhenTheArgumentsCannotBeCompared) {
     EXPECT_NE(run.errors.find(c.error), std::string::npos) << context << "\n" << run.errors;
     EXPECT_TRUE(run.lines.empty()) << context;
   }
-}
-
-TEST(DescribeDateCodeTest, ShowsValidCodesAsDatesAndOthersAsTheyAre) {
-  struct Case {
-    double code;
-    std::string shown;
-  };
-  const Case cases[] = {
-      {261212140510, "2026-12-12 14:05:10"},
-      {105093000, "2000-01-05 09:30:00"},
-      {991231235959, "2099-12-31 23:59:59"},
-      {240229000000, "2024-02-29 00:00:00"},
-      {250229000000, "date code 250229000000 (not a valid date)"},
-      {261312140510, "date code 261312140510 (not a valid date)"},
-      {261200140510, "date code 261200140510 (not a valid date)"},
-      {261212240000, "date code 261212240000 (not a valid date)"},
-      {261212146000, "date code 261212146000 (not a valid date)"},
-      {261212140560, "date code 261212140560 (not a valid date)"},
-      {0, "date code 0 (not a valid date)"},
-      {1e12, "date code 1000000000000 (not a valid date)"},
-      {-261212140510, "date code -261212140510 (not a valid date)"},
-      {1.5, "date code 1.5 (not a valid date)"},
-      {std::nan(""), "date code nan (not a valid date)"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(describeDateCode(c.code), c.shown) << c.shown;
 }
 
 }  // namespace

@@ -19,9 +19,6 @@ inline constexpr const char* kTempFileName = "grtbook.tmp";
 // of that one instant.
 ClockReading waitForNextSecond(Clock& clock);
 
-// The number whose twelve digits are YYMMDDhhmmss, from "MM-DD-YYYY" and "HH:MM:SS".
-double makeDateCode(const std::string& dateText, const std::string& timeText);
-
 // The category file already holds its conversion, but the directory could not be synced after the
 // rename, so the replacement may not yet survive a crash. It is the directory's error.
 class ReplacedButNotSynced : public OsError {

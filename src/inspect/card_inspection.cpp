@@ -1,8 +1,6 @@
 #include "inspect/card_inspection.h"
 
-#include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -71,20 +69,6 @@ std::string shownName(const std::string& name) {
     if (byte < 0x20 || byte == 0x7F) c = '?';
   }
   return shown;
-}
-
-std::string describeDateCode(double dateCode) {
-  if (std::optional<DateCodeParts> parts = readDateCode(dateCode)) {
-    char text[48];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", parts->year, parts->month,
-                  parts->day, parts->hour, parts->minute, parts->second);
-    return text;
-  }
-  bool whole =
-      std::isfinite(dateCode) && dateCode == std::floor(dateCode) && std::fabs(dateCode) < 1e15;
-  char raw[64];
-  std::snprintf(raw, sizeof raw, whole ? "%.0f" : "%.17g", dateCode);
-  return std::string("date code ") + raw + " (not a valid date)";
 }
 
 Inspection inspectCategoryFile(FileSystem& files, const std::string& fileName, bool utf8) {

@@ -27,9 +27,4 @@ Inspection inspectCategoryFile(FileSystem& files, const std::string& fileName, b
 // from a directory, which must not reach the terminal as a control sequence.
 std::string shownName(const std::string& name);
 
-// A date code as a date and time, "2026-12-12 14:05:10" for 261212140510: the code keeps only
-// the year's last two digits, shown as 20YY. A code that is no date is shown as it is, with
-// "(not a valid date)".
-std::string describeDateCode(double dateCode);
-
 }  // namespace grt
