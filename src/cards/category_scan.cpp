@@ -6,16 +6,11 @@
 #include "cards/category_conversion.h"
 #include "cards/category_lookup.h"
 #include "platform/errors.h"
+#include "screen/message_text.h"
 
 namespace grt {
 
 namespace {
-
-std::string joinLines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
-  return text;
-}
 
 // The directory part of a path; "." for a bare name.
 std::string directoryOf(const std::string& path) {
@@ -27,10 +22,6 @@ std::string directoryOf(const std::string& path) {
 
 std::string quotedDirectory(const std::string& directory) {
   return directory == "." ? "the current directory" : "'" + directory + "'";
-}
-
-std::string plural(std::int64_t n, const std::string& word) {
-  return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
 }
 
 // A converted file is exactly what the conversion writes: a blank header with a zero date code
@@ -64,12 +55,12 @@ OldLayoutCheck checkOldLayout(RecordFile& file, std::int64_t size) {
   OldLayoutCheck check;
   if (size < kOldRecordLength) {
     check.problem = "is shorter than one " + std::to_string(kOldRecordLength) + "-byte record (" +
-                    plural(size, "byte") + ")";
+                    countOf(size, "byte") + ")";
     return check;
   }
   if (size % kOldRecordLength != 0) {
     check.problem = "is not a whole number of " + std::to_string(kOldRecordLength) +
-                    "-byte records (" + plural(size, "byte") + ")";
+                    "-byte records (" + countOf(size, "byte") + ")";
     return check;
   }
   OldRecordImage image{};
@@ -86,7 +77,7 @@ OldLayoutCheck checkOldLayout(RecordFile& file, std::int64_t size) {
     if (decodeStatus(image) == kActiveStatus) ++found;
   }
   if (found < check.activeCount) {
-    check.problem = "counts " + plural(check.activeCount, "active card") + " but holds only " +
+    check.problem = "counts " + countOf(check.activeCount, "active card") + " but holds only " +
                     std::to_string(found);
   }
   return check;
@@ -95,7 +86,7 @@ OldLayoutCheck checkOldLayout(RecordFile& file, std::int64_t size) {
 }  // namespace
 
 ScanError::ScanError(const std::vector<std::string>& problems)
-    : std::runtime_error(joinLines(problems)) {}
+    : std::runtime_error(joined(problems, "\n")) {}
 
 CategoryStatus examineCategoryFile(FileSystem& files, const std::string& fileName) {
   auto file = files.openRecordFile(fileName, kOldRecordLength);

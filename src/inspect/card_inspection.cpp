@@ -10,6 +10,7 @@
 #include "cards/date_code.h"
 #include "platform/cp437.h"
 #include "platform/errors.h"
+#include "screen/message_text.h"
 
 namespace grt {
 
@@ -62,18 +63,9 @@ void listRecords(FileSystem& files, const std::string& fileName, int recordLengt
 
 }  // namespace
 
-std::string shownName(const std::string& name) {
-  std::string shown = name;
-  for (char& c : shown) {
-    auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) c = '?';
-  }
-  return shown;
-}
-
 Inspection inspectCategoryFile(FileSystem& files, const std::string& fileName, bool utf8) {
   Inspection inspection;
-  const std::string name = shownName(fileName);
+  const std::string name = withoutControlBytes(fileName);
   int recordLength = kOldRecordLength;
   try {
     CategoryStatus status = examineCategoryFile(files, fileName);
@@ -87,9 +79,9 @@ Inspection inspectCategoryFile(FileSystem& files, const std::string& fileName, b
     }
   } catch (const DataError& error) {
     // The records are still listed as the old layout, whole ones only, to show what is there.
-    inspection.lines.push_back(name + ": invalid: " + shownName(error.problem()));
+    inspection.lines.push_back(name + ": invalid: " + withoutControlBytes(error.problem()));
   } catch (const OsError& error) {
-    inspection.lines.push_back(name + ": unreadable: " + shownName(error.what()));
+    inspection.lines.push_back(name + ": unreadable: " + withoutControlBytes(error.what()));
     return inspection;
   }
   try {
@@ -97,7 +89,7 @@ Inspection inspectCategoryFile(FileSystem& files, const std::string& fileName, b
   } catch (const std::runtime_error& error) {
     inspection.valid = false;
     inspection.oldActiveCount.reset();
-    inspection.lines.push_back("  " + shownName(error.what()));
+    inspection.lines.push_back("  " + withoutControlBytes(error.what()));
   }
   return inspection;
 }

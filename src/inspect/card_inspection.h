@@ -23,8 +23,4 @@ struct Inspection {
 // ASCII fallback; no line ever holds a control byte.
 Inspection inspectCategoryFile(FileSystem& files, const std::string& fileName, bool utf8);
 
-// The text with any control byte in it shown as '?': for a file name from the command line or
-// from a directory, which must not reach the terminal as a control sequence.
-std::string shownName(const std::string& name);
-
 }  // namespace grt

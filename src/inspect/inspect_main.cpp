@@ -13,6 +13,7 @@
 #include "platform/command_line.h"
 #include "platform/posix/posix_files.h"
 #include "platform/posix/terminal_console.h"
+#include "screen/message_text.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ int compareMain(int argc, char** argv, grt::FileSystem& files) {
     std::fprintf(stderr, "grtbook-inspect: %s\n", error.what());
     return 2;
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "grtbook-inspect: %s\n", grt::shownName(error.what()).c_str());
+    std::fprintf(stderr, "grtbook-inspect: %s\n", grt::withoutControlBytes(error.what()).c_str());
     return 1;
   }
 }
