@@ -8,6 +8,8 @@
 #include <algorithm>
 
 #include "platform/errors.h"
+#include "platform/posix/posix_signals.h"
+#include "platform/posix/posix_time.h"
 #include "platform/posix/terminal_suspend.h"
 #include "platform/signals.h"
 
@@ -26,14 +28,8 @@ std::string describeFd(int fd) {
   return "file descriptor " + std::to_string(fd);
 }
 
-timespec monotonicNow() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return now;
-}
-
 long long millisecondsUntil(const timespec& deadline) {
-  timespec now = monotonicNow();
+  timespec now = currentTime(CLOCK_MONOTONIC);
   return (deadline.tv_sec - now.tv_sec) * 1000LL + (deadline.tv_nsec - now.tv_nsec) / 1000000;
 }
 
@@ -43,10 +39,8 @@ long long millisecondsUntil(const timespec& deadline) {
 class InterruptsBlocked {
  public:
   InterruptsBlocked() {
-    sigset_t interrupts;
-    sigemptyset(&interrupts);
-    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGCONT})
-      sigaddset(&interrupts, signalNumber);
+    sigset_t interrupts = signalSet({SIGCONT});
+    for (int signalNumber : kInterruptSignals) sigaddset(&interrupts, signalNumber);
     sigprocmask(SIG_BLOCK, &interrupts, &previous_);
   }
   InterruptsBlocked(const InterruptsBlocked&) = delete;
@@ -66,7 +60,7 @@ enum class Wait { kInput, kTimedOut, kResumed };
 // arrives before or during the wait.
 Wait waitForInput(int fd, int timeoutMilliseconds) {
   if (fd >= FD_SETSIZE) throw OsError("wait for input from", describeFd(fd), EBADF);
-  timespec deadline = monotonicNow();
+  timespec deadline = currentTime(CLOCK_MONOTONIC);
   deadline.tv_sec += timeoutMilliseconds / 1000;
   deadline.tv_nsec += (timeoutMilliseconds % 1000) * 1000000L;
   if (deadline.tv_nsec >= 1000000000L) {
