@@ -37,26 +37,25 @@ void listRecords(FileSystem& files, const std::string& fileName, int recordLengt
   OldRecordImage oldImage{};
   for (std::int64_t r = 1; r <= records; ++r) {
     auto n = static_cast<std::int32_t>(r);
-    std::string line;
+    std::int16_t status = 0;
+    std::string card;  // what follows the status on a card's line
     if (recordLength == kNewRecordLength) {
       file->read(n, newImage);
       NewCardRecord record = NewCardRecord::decode(newImage);
-      if (r == 1) {
-        inspection.lines.push_back("  header count: " + std::to_string(record.status));
-        continue;
-      }
-      line = statusText(record.status) + ", " + describeDateCode(record.dateCode) + ", " +
-             firstField(record.body, utf8);
+      status = record.status;
+      card = describeDateCode(record.dateCode) + ", " + firstField(record.body, utf8);
     } else {
       file->read(n, oldImage);
       OldCardRecord record = OldCardRecord::decode(oldImage);
-      if (r == 1) {
-        inspection.lines.push_back("  header count: " + std::to_string(record.status));
-        continue;
-      }
-      line = statusText(record.status) + ", " + firstField(record.body, utf8);
+      status = record.status;
+      card = firstField(record.body, utf8);
     }
-    inspection.lines.push_back("  record " + std::to_string(r) + ": " + line);
+    if (r == 1) {
+      inspection.lines.push_back("  header count: " + std::to_string(status));
+    } else {
+      inspection.lines.push_back("  record " + std::to_string(r) + ": " + statusText(status) +
+                                 ", " + card);
+    }
   }
   file->close();
 }
