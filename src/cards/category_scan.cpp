@@ -154,9 +154,7 @@ ScanResult scanCategories(FileSystem& files, int n) {
       CategoryStatus status = examineCategory(files, k);
       if (status.layout == CategoryLayout::kOld) result.totalActive += status.activeCount;
       result.categories.push_back(status);
-    } catch (const DataError& error) {
-      problems.push_back(error.what());
-    } catch (const OsError& error) {
+    } catch (const FileError& error) {
       problems.push_back(error.what());
     }
   }

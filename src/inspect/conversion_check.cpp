@@ -144,13 +144,16 @@ FileCheck checkFile(FileSystem& files, const std::string& oldName, const std::st
     if (auto difference = firstDifference(files, oldName, old.activeCount, newName)) {
       return verdict(false, *difference);
     }
-  } catch (const DataError& error) {
-    return verdict(false, error.what());
-  } catch (const OsError& error) {
+  } catch (const FileError& error) {
     return verdict(false, error.what());
   }
   if (refused) return verdict(false, *refused);
   return verdict(true, carriedText(old.activeCount));
+}
+
+// A category file that could not be found or read in either directory.
+FileCheck notCompared(const FileError& error) {
+  return {false, withoutControlBytes(error.fileName() + ": " + error.what())};
 }
 
 // Anything that cannot be listed as a directory is taken for a file; opening it tells the rest.
@@ -173,10 +176,10 @@ std::vector<FileCheck> compareDirectories(FileSystem& files, const std::string& 
       oldName = findCategoryFile(files, oldDirectory, k);
     } catch (const OsError& error) {
       if (error.errorNumber() == ENOENT) continue;  // no such category
-      checks.push_back({false, withoutControlBytes(error.fileName() + ": " + error.what())});
+      checks.push_back(notCompared(error));
       continue;
     } catch (const DataError& error) {
-      checks.push_back({false, withoutControlBytes(error.fileName() + ": " + error.what())});
+      checks.push_back(notCompared(error));
       continue;
     }
     try {
@@ -191,10 +194,8 @@ std::vector<FileCheck> compareDirectories(FileSystem& files, const std::string& 
     compared = true;
     try {
       checks.push_back(checkFile(files, oldName, findCategoryFile(files, newDirectory, k)));
-    } catch (const DataError& error) {
-      checks.push_back({false, withoutControlBytes(error.fileName() + ": " + error.what())});
-    } catch (const OsError& error) {
-      checks.push_back({false, withoutControlBytes(error.fileName() + ": " + error.what())});
+    } catch (const FileError& error) {
+      checks.push_back(notCompared(error));
     }
   }
   if (!compared && std::none_of(checks.begin(), checks.end(),

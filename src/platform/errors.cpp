@@ -35,15 +35,11 @@ std::string signalName(int signalNumber) {
 }  // namespace
 
 OsError::OsError(std::string operation, std::string fileName, int errorNumber, std::string detail)
-    : std::runtime_error(osMessage(operation, fileName, errorNumber, detail)),
-      operation_(std::move(operation)),
-      fileName_(std::move(fileName)),
+    : FileError(osMessage(operation, fileName, errorNumber, detail), fileName),
       errorNumber_(errorNumber) {}
 
 DataError::DataError(std::string fileName, std::string problem)
-    : std::runtime_error("'" + fileName + "' " + problem),
-      fileName_(std::move(fileName)),
-      problem_(std::move(problem)) {}
+    : FileError("'" + fileName + "' " + problem, fileName), problem_(std::move(problem)) {}
 
 Interrupted::Interrupted(int signalNumber)
     : std::runtime_error("stopped by " + signalName(signalNumber)), signalNumber_(signalNumber) {}
