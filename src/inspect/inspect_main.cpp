@@ -12,7 +12,7 @@
 #include "inspect/conversion_estimate.h"
 #include "platform/command_line.h"
 #include "platform/posix/posix_files.h"
-#include "platform/posix/terminal_console.h"
+#include "platform/posix/utf8_locale.h"
 #include "screen/message_text.h"
 
 namespace {
