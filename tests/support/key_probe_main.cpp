@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
 
   grt::installInterruptHandlers();
   try {
-    grt::TerminalKeyboard keyboard;
+    grt::TerminalKeyboard keyboard(STDIN_FILENO);
     try {
       if (awaitKey) {
         say("armed");

@@ -3,7 +3,9 @@
 #include <errno.h>
 #include <signal.h>
 #include <sys/select.h>
+#include <termios.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -96,6 +98,26 @@ Wait waitForInput(int fd, int timeoutMilliseconds) {
 
 }  // namespace
 
+// While it lives, the terminal is in key-at-a-time mode. Does nothing when the file descriptor is
+// not a terminal.
+class TerminalMode {
+ public:
+  explicit TerminalMode(int fd);
+  TerminalMode(const TerminalMode&) = delete;
+  TerminalMode& operator=(const TerminalMode&) = delete;
+  ~TerminalMode();
+
+  // See TerminalKeyboard::restore.
+  void restore();
+  bool isTerminal() const { return isTerminal_; }
+
+ private:
+  int fd_;
+  bool isTerminal_ = false;
+  bool changed_ = false;
+  termios original_{};
+};
+
 std::size_t nextKeyLength(std::string_view bytes, bool moreMayFollow) {
   if (bytes.empty()) return 0;
   if (bytes[0] != kEscape) return 1;
@@ -154,7 +176,11 @@ void TerminalMode::restore() {
   tcflush(fd_, TCIFLUSH);
 }
 
-TerminalKeyboard::TerminalKeyboard(int fd) : fd_(fd), mode_(fd) {}
+TerminalKeyboard::TerminalKeyboard(int fd) : fd_(fd), mode_(std::make_unique<TerminalMode>(fd)) {}
+
+TerminalKeyboard::~TerminalKeyboard() = default;
+
+void TerminalKeyboard::restore() { mode_->restore(); }
 
 std::optional<std::string> TerminalKeyboard::waitKey() {
   for (;;) {
@@ -172,7 +198,7 @@ std::string TerminalKeyboard::keyFromPending() {
     takeStashedInput(pending_);
   }
   for (;;) {
-    std::string key = takeKey(mode_.isTerminal() && !ended_);
+    std::string key = takeKey(mode_->isTerminal() && !ended_);
     if (!key.empty() || pending_.empty()) return key;
     // The start of an escape sequence: its rest follows at once, or the ESC was pressed alone.
     if (!readMore(kEscapeSequenceWaitMilliseconds)) return takeKey(false);
@@ -180,8 +206,8 @@ std::string TerminalKeyboard::keyFromPending() {
 }
 
 std::string TerminalKeyboard::takeKey(bool moreMayFollow) {
-  std::size_t length = mode_.isTerminal() ? nextKeyLength(pending_, moreMayFollow)
-                                          : std::min<std::size_t>(1, pending_.size());
+  std::size_t length = mode_->isTerminal() ? nextKeyLength(pending_, moreMayFollow)
+                                           : std::min<std::size_t>(1, pending_.size());
   std::string key = keyText(std::string_view(pending_).substr(0, length));
   pending_.erase(0, length);
   return key;
