@@ -7,6 +7,7 @@
 #include "cards/category_scan.h"
 #include "platform/signals.h"
 #include "run/door_config.h"
+#include "run/prompt.h"
 #include "screen/message_text.h"
 #include "screen/screen_texts.h"
 
