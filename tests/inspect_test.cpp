@@ -11,6 +11,7 @@
 
 #include "inspect/card_inspection.h"
 #include "program_version.h"
+#include "support/built_programs.h"
 #include "support/card_fixtures.h"
 #include "support/card_invariant.h"
 #include "support/fake_clock.h"
@@ -21,12 +22,6 @@
 namespace grt::test {
 namespace {
 
-std::string inspectorPath() {
-  const char* path = std::getenv("GRTBOOK_INSPECT");
-  if (path == nullptr) throw std::runtime_error("GRTBOOK_INSPECT names no program; run via ctest");
-  return path;
-}
-
 struct InspectorRun {
   ExitStatus status;
   std::vector<std::string> lines;  // standard output
@@ -36,7 +31,7 @@ struct InspectorRun {
 InspectorRun runInspector(const TempDir& dir, const std::vector<std::string>& files,
                           const std::string& locale = "C.UTF-8") {
   PtyRunner runner(PtyProgram{
-      inspectorPath(), files, dir.path().string(), {"LC_ALL=" + locale}, Streams::pipes});
+      inspectProgram(), files, dir.path().string(), {"LC_ALL=" + locale}, Streams::pipes});
   std::optional<ExitStatus> status = runner.waitForExit();
   if (!status) throw std::runtime_error("grtbook-inspect did not finish");
   InspectorRun run{*status, {}, runner.errorOutput()};

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/built_programs.h"
 #include "support/pty_runner.h"
 
 namespace grt::test {
@@ -257,16 +258,9 @@ TEST(TerminalKeyboardOnATerminal, AHungUpTerminalEndsTheInput) {
 
 // ---- The keyboard in a program of its own, at a real terminal ----
 
-// ctest names the probe in KEY_PROBE; run by hand, the tests find it beside themselves.
-std::string keyProbe() {
-  if (const char* path = std::getenv("KEY_PROBE")) return path;
-  std::error_code error;
-  auto beside = std::filesystem::read_symlink("/proc/self/exe", error).parent_path() / "key_probe";
-  return std::filesystem::exists(beside, error) ? beside.string() : "";
-}
-
 PtyProgram probe(std::vector<std::string> arguments, Streams streams = Streams::terminal) {
-  return PtyProgram{keyProbe(), std::move(arguments), "", {"TERM=xterm", "LC_ALL=C"}, streams};
+  return PtyProgram{
+      keyProbeProgram(), std::move(arguments), "", {"TERM=xterm", "LC_ALL=C"}, streams};
 }
 
 bool lineEditingAndEcho(const termios& attributes) {
@@ -275,7 +269,7 @@ bool lineEditingAndEcho(const termios& attributes) {
 
 class KeyProbe : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_NE(keyProbe(), "") << "no key_probe: set KEY_PROBE"; }
+  void SetUp() override { ASSERT_NO_THROW(keyProbeProgram()); }
 };
 
 TEST_F(KeyProbe, AKeyTypedBeforeTheProgramReadsAnswersAndIsNotEchoed) {

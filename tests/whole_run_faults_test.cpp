@@ -16,6 +16,7 @@
 #include "run/run_sequence.h"
 #include "support/card_fixtures.h"
 #include "support/card_invariant.h"
+#include "support/door_config_text.h"
 #include "support/fake_clock.h"
 #include "support/faulty_file_system.h"
 #include "support/screen_console.h"
@@ -35,9 +36,8 @@ const char* const kTemp = "grtbook.tmp";
 // Three categories: counted cards among inactive ones and odd statuses, a card behind the count
 // that must stay behind, and a category counting none although it holds an active card.
 void writeDatabase(const test::TempDir& dir) {
-  dir.writeText("door.cfg",
-                "door\r\nSample BBS\r\n3\r\n4\r\n5\r\nSince 1993\r\n7\r\n8\r\n9\r\n"
-                "Birthday\r\nHolidays\r\nThank You\r\n");
+  dir.writeText("door.cfg", test::doorConfigText("Sample BBS", "Since 1993",
+                                                 {"Birthday", "Holidays", "Thank You"}));
   dir.writeBytes("cat1.dat", oldCategoryFile(2, {oldCard(1, "Happy birthday"), oldCard(0, "gone"),
                                                  oldCard(2, "odd"), oldCard(1, "Many returns"),
                                                  oldCard(1, "behind the count")}));
