@@ -7,7 +7,6 @@
 #include <string.h>
 
 #include <array>
-#include <cstdio>
 #include <optional>
 #include <sstream>
 
@@ -86,17 +85,18 @@ std::array<Bytes, kCategories> referenceConversion() {
   return files_;
 }
 
-// What the message after a stopped pass must say when the first `converted` categories are.
-std::string accountOf(int converted) {
-  std::string text = converted == 0 ? "no category was converted" : "converted: ";
-  for (int k = 1; k <= converted; ++k) text += (k > 1 ? ", " : "") + categoryFileName(k);
-  if (converted < kCategories) {
-    text += "; " + categoryFileName(converted + 1) +
-            (converted + 1 < kCategories ? " and the categories after it are as they were"
-                                         : " is as it was");
-  }
-  return text + "\nrun grtbook-upgrade again to finish the job";
-}
+// How a message after a stopped pass ends, by the number of categories the files show converted:
+// from a failure before the first rename to a failed directory sync after the last.
+const std::array<std::string, kCategories + 1> kAccounts = {
+    "\nno category was converted; cat1.dat and the categories after it are as they were"
+    "\nrun grtbook-upgrade again to finish the job",
+    "\nconverted: cat1.dat; cat2.dat and the categories after it are as they were"
+    "\nrun grtbook-upgrade again to finish the job",
+    "\nconverted: cat1.dat, cat2.dat; cat3.dat is as it was"
+    "\nrun grtbook-upgrade again to finish the job",
+    "\nconverted: cat1.dat, cat2.dat, cat3.dat"
+    "\nrun grtbook-upgrade again to finish the job",
+};
 
 // The message names the file of the failed operation, as logged ("write grtbook.tmp", "rename
 // grtbook.tmp cat1.dat"), in quotes (a rename both of its files) and gives the operating
@@ -115,7 +115,7 @@ bool namesFileAndReason(const std::string& message, const std::string& operation
 TEST(WholeRunFaults, EveryFailingOperationLeavesEachCategoryWholeAndARunAgainFinishes) {
   const std::array<Bytes, kCategories> reference = referenceConversion();
 
-  int faultPoints = 0;
+  std::array<bool, kCategories + 1> accountGiven{};
   for (int n = 1;; ++n) {
     test::TempDir dir;
     writeDatabase(dir);
@@ -131,7 +131,6 @@ TEST(WholeRunFaults, EveryFailingOperationLeavesEachCategoryWholeAndARunAgainFin
       ASSERT_GT(n, 30) << "a run makes more file operations than that";
       break;
     }
-    ++faultPoints;
     const std::string failed = faulty.log()[n - 1];
     SCOPED_TRACE("operation " + std::to_string(n) + " failed: " + failed);
 
@@ -159,7 +158,8 @@ TEST(WholeRunFaults, EveryFailingOperationLeavesEachCategoryWholeAndARunAgainFin
     after.erase(kTemp);
     if (first.inThePass) {
       // The operator is told truly which categories are done.
-      EXPECT_TRUE(first.error.ends_with("\n" + accountOf(converted))) << first.error;
+      EXPECT_TRUE(first.error.ends_with(kAccounts[converted])) << first.error;
+      accountGiven[converted] = true;
     } else {
       EXPECT_EQ(converted, 0) << "a failure before the pass changed a category";
     }
@@ -178,8 +178,10 @@ TEST(WholeRunFaults, EveryFailingOperationLeavesEachCategoryWholeAndARunAgainFin
               (std::vector<std::string>{"cat1.dat", "cat2.dat", "cat3.dat", "door.cfg"}));
     if (::testing::Test::HasFatalFailure()) return;
   }
-  std::printf("whole-run fault points tried: %d\n", faultPoints);
-  ::testing::Test::RecordProperty("fault_points", faultPoints);
+  // The faults reached every point of the pass: each account was given at least once.
+  for (int converted = 0; converted <= kCategories; ++converted) {
+    EXPECT_TRUE(accountGiven[converted]) << "no fault left " << converted << " converted";
+  }
 }
 
 std::size_t indexOf(const std::vector<std::string>& log, const std::string& entry,
