@@ -46,13 +46,12 @@ class ScanError : public std::runtime_error {
 // directory are left for the caller.
 CategoryStatus examineCategoryFile(FileSystem& files, const std::string& fileName);
 
-// Everything the conversion of category k relies on. Reading only the header's count is not
-// enough: a file that is not whole records, or holds fewer active cards than it counts, or is
-// already converted, would be converted into a file that loses or invents cards.
-// So: the file (or the file its link leads to)
-// is a card file that can be converted, and, while it still has the old layout, this process can
-// create the temporary file beside it and give the new file the old one's owner. Throws
-// DataError or OsError naming the file and what is wrong.
+// Everything the conversion of category k relies on: the file (or the file its link leads to) is
+// a card file that can be converted, and, while it still has the old layout, this process can
+// create the temporary file beside it and give the new file the old one's owner. Throws DataError
+// or OsError naming the file and what is wrong. The header's count alone would not do: a file
+// that is not whole records, that holds fewer active cards than it counts or that is already
+// converted would become a file that loses or invents cards.
 CategoryStatus examineCategory(FileSystem& files, int k);
 
 // Examines categories 1 to n; throws ScanError listing every problem when there is any.

@@ -8,11 +8,11 @@ namespace {
 
 std::string durationText(std::int64_t seconds) {
   if (seconds == 0) return "under a second";
-  if (seconds < 60) return "about " + groupedCountOf(seconds, "second", "seconds");
+  if (seconds < 60) return "about " + groupedCountOf(seconds, "second");
   std::int64_t minutes = (seconds + 30) / 60;
-  if (minutes < 60) return "about " + groupedCountOf(minutes, "minute", "minutes");
-  std::string text = "about " + groupedCountOf(minutes / 60, "hour", "hours");
-  if (minutes % 60 != 0) text += " and " + groupedCountOf(minutes % 60, "minute", "minutes");
+  if (minutes < 60) return "about " + groupedCountOf(minutes, "minute");
+  std::string text = "about " + groupedCountOf(minutes / 60, "hour");
+  if (minutes % 60 != 0) text += " and " + groupedCountOf(minutes % 60, "minute");
   return text;
 }
 
@@ -20,7 +20,7 @@ std::string durationText(std::int64_t seconds) {
 
 std::string conversionEstimateLine(std::int64_t activeCards, int categories) {
   constexpr std::int64_t kSecondsPerCard = 1;
-  return groupedCountOf(activeCards, "active card", "active cards") + " in " +
+  return groupedCountOf(activeCards, "active card") + " in " +
          groupedCountOf(categories, "category", "categories") + ": converting " +
          (activeCards == 1 ? "it" : "them") + " takes " +
          durationText(activeCards * kSecondsPerCard);
