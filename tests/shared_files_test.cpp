@@ -24,9 +24,9 @@
 #include "support/card_invariant.h"
 #include "support/door_database.h"
 #include "support/fake_clock.h"
+#include "support/in_process_run.h"
 #include "support/observed_file_system.h"
 #include "support/pty_runner.h"
-#include "support/screen_console.h"
 
 namespace grt {
 namespace {
@@ -85,28 +85,13 @@ class PromptKeyboard : public Keyboard {
   std::function<void()> whileWaiting_;
 };
 
-struct Outcome {
-  std::optional<RunEnd> end;
-  std::string error;
-  bool inThePass = false;
-};
+using Outcome = test::RunOutcome;
 
 Outcome runIn(const test::TempDir& dir, FileSystem& files, std::function<void()> atPrompt = {},
               test::FakeClock clock = test::FakeClock(2026, 12, 12, 14, 5, 9)) {
   test::WorkingDirectory cwd(dir.path());
-  test::ScreenConsole console;
   PromptKeyboard keyboard(std::move(atPrompt));
-  Platform platform{"door.cfg", console, keyboard, clock, files};
-  Outcome outcome;
-  try {
-    outcome.end = runConversion(platform);
-  } catch (const PassStopped& stopped) {
-    outcome.error = stopped.what();
-    outcome.inThePass = true;
-  } catch (const std::exception& error) {
-    outcome.error = error.what();
-  }
-  return outcome;
+  return test::runUpgrade(files, clock, keyboard);
 }
 
 // The directory an uninterrupted run makes of `state`, written into a fresh directory.

@@ -7,7 +7,6 @@
 #include <string.h>
 
 #include <array>
-#include <optional>
 #include <sstream>
 
 #include "cards/card_records.h"
@@ -18,7 +17,7 @@
 #include "support/door_config_text.h"
 #include "support/fake_clock.h"
 #include "support/faulty_file_system.h"
-#include "support/screen_console.h"
+#include "support/in_process_run.h"
 #include "support/scripted_keyboard.h"
 #include "support/temp_dir.h"
 
@@ -48,28 +47,11 @@ void writeDatabase(const test::TempDir& dir) {
 
 test::FakeClock firstRunClock() { return test::FakeClock(2026, 12, 12, 14, 5, 9); }
 
-struct RunOutcome {
-  std::optional<RunEnd> end;  // set when the run returned
-  std::string error;          // the message of what it threw
-  bool inThePass = false;     // it stopped the conversion pass
-  bool byASignal = false;     // what it threw says a signal stopped it
-};
+using test::RunOutcome;
 
 RunOutcome runOnce(FileSystem& files, test::FakeClock clock) {
-  test::ScreenConsole console;
   test::ScriptedKeyboard keyboard({"P"});
-  Platform platform{"door.cfg", console, keyboard, clock, files};
-  RunOutcome outcome;
-  try {
-    outcome.end = runConversion(platform);
-  } catch (const PassStopped& stopped) {
-    outcome.error = stopped.what();
-    outcome.inThePass = true;
-    outcome.byASignal = stopped.signalNumber() != 0;
-  } catch (const std::exception& error) {
-    outcome.error = error.what();
-  }
-  return outcome;
+  return test::runUpgrade(files, clock, keyboard);
 }
 
 // The files an uninterrupted run makes of the database.
