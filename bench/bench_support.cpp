@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "cards/card_records.h"
-#include "platform/os_error.h"
+#include "platform/errors.h"
 
 namespace grt::bench {
 

@@ -29,7 +29,9 @@ add_executable(grtbook_tests EXCLUDE_FROM_ALL
   tests/support/card_fixtures.cpp
   tests/support/card_invariant.cpp
   tests/support/screen_console.cpp
+  tests/support/door_config_text.cpp
   tests/support/door_database.cpp
+  tests/support/in_process_run.cpp
   tests/support/shared_run.cpp
   tests/support/real_conversion.cpp
   tests/card_records_test.cpp
@@ -39,6 +41,8 @@ add_executable(grtbook_tests EXCLUDE_FROM_ALL
   tests/sample_database_test.cpp
   tests/cp437_test.cpp
   tests/screen_texts_test.cpp
+  tests/message_text_test.cpp
+  tests/prompt_test.cpp
   tests/run_sequence_test.cpp
   tests/whole_run_faults_test.cpp
   tests/category_lookup_test.cpp

@@ -13,7 +13,7 @@
 #include "cards/category_conversion.h"
 #include "cards/category_scan.h"
 #include "fuzz_directory.h"
-#include "platform/os_error.h"
+#include "platform/errors.h"
 #include "platform/posix/posix_files.h"
 #include "support/card_invariant.h"
 #include "support/fake_clock.h"

@@ -8,7 +8,7 @@
 
 #include "cards/card_records.h"
 #include "fuzz_directory.h"
-#include "platform/os_error.h"
+#include "platform/errors.h"
 #include "platform/posix/posix_files.h"
 #include "run/door_config.h"
 

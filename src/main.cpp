@@ -10,22 +10,22 @@
 #include "platform/system_platform.h"
 #include "run/help_text.h"
 #include "run/run_sequence.h"
+#include "screen/message_text.h"
 
 namespace {
 
 // Each line of the message goes out with the program's name. A control byte from a file name or
 // a category name never reaches the terminal as one.
 void reportError(const std::string& message) {
-  std::string text = "grtbook-upgrade: ";
-  for (char c : message) {
-    auto byte = static_cast<unsigned char>(c);
-    if (c == '\n') {
-      text += "\ngrtbook-upgrade: ";
-    } else {
-      text += (byte < 0x20 || byte == 0x7F) ? '?' : c;
-    }
+  std::string text;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = message.find('\n', start);
+    text +=
+        "grtbook-upgrade: " + grt::withoutControlBytes(message.substr(start, end - start)) + "\n";
+    if (end == std::string::npos) break;
+    start = end + 1;
   }
-  text += "\n";
   std::fputs(text.c_str(), stderr);
   std::fflush(stderr);
 }

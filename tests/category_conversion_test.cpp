@@ -6,7 +6,7 @@
 #include <numeric>
 
 #include "cards/card_records.h"
-#include "platform/os_error.h"
+#include "platform/errors.h"
 #include "support/card_fixtures.h"
 #include "support/fake_clock.h"
 #include "support/faulty_file_system.h"
@@ -32,20 +32,6 @@ class CategoryConversionTest : public ::testing::Test {
   SystemFileSystem files;
   test::FakeClock clock{2026, 12, 12, 14, 5, 9};
 };
-
-TEST(MakeDateCode, IsYYMMDDhhmmssAsAWholeNumber) {
-  struct Case {
-    const char* date;
-    const char* time;
-    double code;
-  };
-  for (const Case& c :
-       {Case{"03-10-1990", "14:05:09", 900310140509.0}, Case{"01-05-2000", "09:30:00", 105093000.0},
-        Case{"12-31-1999", "23:59:59", 991231235959.0},
-        Case{"12-13-2026", "00:00:00", 261213000000.0}}) {
-    EXPECT_EQ(makeDateCode(c.date, c.time), c.code) << c.date << " " << c.time;
-  }
-}
 
 TEST(WaitForNextSecond, ReturnsTheFirstReadingOfTheNextSecond) {
   test::FakeClock clock{2026, 12, 12, 23, 59, 59};

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <iostream>
 
-#include "platform/os_error.h"
+#include "platform/errors.h"
 #include "support/observed_file_system.h"
 #include "support/system_files.h"
 #include "support/temp_dir.h"

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "cards/card_records.h"
-#include "platform/os_error.h"
+#include "platform/errors.h"
 #include "support/card_fixtures.h"
 #include "support/system_files.h"
 #include "support/temp_dir.h"
@@ -21,6 +23,14 @@ class CategoryScanTest : public ::testing::Test {
   test::WorkingDirectory cwd{dir.path()};
   SystemFileSystem files;
 };
+
+// The scan's message, one problem a line.
+std::vector<std::string> problemsOf(const ScanError& error) {
+  std::vector<std::string> lines;
+  std::istringstream text(error.what());
+  for (std::string line; std::getline(text, line);) lines.push_back(line);
+  return lines;
+}
 
 std::vector<OldCardRecord> activeCards(int n) {
   return std::vector<OldCardRecord>(n, oldCard(1, "card"));
@@ -44,7 +54,6 @@ TEST_F(CategoryScanTest, CountsTheHeadersOfEveryCategory) {
   EXPECT_EQ(result.categories[2].activeCount, 1);
   EXPECT_EQ(result.categories[2].fileName, "cat3.dat");
   EXPECT_EQ(result.totalActive, 3);
-  EXPECT_EQ(readActiveCount(files, 1), 2);
 }
 
 TEST_F(CategoryScanTest, RefusesFilesThatCannotBeConvertedSafely) {
@@ -76,9 +85,10 @@ TEST_F(CategoryScanTest, RefusesFilesThatCannotBeConvertedSafely) {
       scanCategories(files, 1);
       ADD_FAILURE() << "accepted";
     } catch (const ScanError& error) {
-      ASSERT_EQ(error.problems().size(), 1u);
-      EXPECT_NE(error.problems()[0].find("'cat1.dat'"), std::string::npos) << error.what();
-      EXPECT_NE(error.problems()[0].find(c.problem), std::string::npos) << error.what();
+      const std::vector<std::string> problems = problemsOf(error);
+      ASSERT_EQ(problems.size(), 1u) << error.what();
+      EXPECT_NE(problems[0].find("'cat1.dat'"), std::string::npos) << error.what();
+      EXPECT_NE(problems[0].find(c.problem), std::string::npos) << error.what();
     }
   }
 }
@@ -91,10 +101,11 @@ TEST_F(CategoryScanTest, ReportsEveryProblemAtOnce) {
     scanCategories(files, 4);
     FAIL() << "accepted";
   } catch (const ScanError& error) {
-    ASSERT_EQ(error.problems().size(), 3u);
-    EXPECT_NE(error.problems()[0].find("cat1.dat"), std::string::npos);
-    EXPECT_NE(error.problems()[1].find("cat2.dat"), std::string::npos);
-    EXPECT_NE(error.problems()[2].find("cat4.dat"), std::string::npos);
+    const std::vector<std::string> problems = problemsOf(error);
+    ASSERT_EQ(problems.size(), 3u) << error.what();
+    EXPECT_NE(problems[0].find("cat1.dat"), std::string::npos);
+    EXPECT_NE(problems[1].find("cat2.dat"), std::string::npos);
+    EXPECT_NE(problems[2].find("cat4.dat"), std::string::npos);
   }
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"cat2.dat", "cat3.dat", "cat4.dat"}));
 }

@@ -34,17 +34,5 @@ TEST(ConversionEstimateTest, GivesCardsCategoriesAndTimeInUnitsThatFitTheTotal) 
   for (const Case& c : cases) EXPECT_EQ(conversionEstimateLine(c.cards, c.categories), c.line);
 }
 
-TEST(ConversionEstimateTest, SeparatesThousands) {
-  struct Case {
-    std::int64_t n;
-    std::string text;
-  };
-  for (const Case& c :
-       {Case{0, "0"}, Case{7, "7"}, Case{999, "999"}, Case{1000, "1,000"}, Case{32767, "32,767"},
-        Case{100000, "100,000"}, Case{1234567, "1,234,567"}, Case{-1234, "-1,234"}}) {
-    EXPECT_EQ(withThousandsSeparators(c.n), c.text);
-  }
-}
-
 }  // namespace
 }  // namespace grt

@@ -4,10 +4,25 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <tuple>
 
 namespace grt {
 namespace {
+
+TEST(MakeDateCode, IsYYMMDDhhmmssAsAWholeNumber) {
+  struct Case {
+    const char* date;
+    const char* time;
+    double code;
+  };
+  for (const Case& c :
+       {Case{"03-10-1990", "14:05:09", 900310140509.0}, Case{"01-05-2000", "09:30:00", 105093000.0},
+        Case{"12-31-1999", "23:59:59", 991231235959.0},
+        Case{"12-13-2026", "00:00:00", 261213000000.0}}) {
+    EXPECT_EQ(makeDateCode(c.date, c.time), c.code) << c.date << " " << c.time;
+  }
+}
 
 auto asTuple(const DateCodeParts& p) {
   return std::make_tuple(p.year, p.month, p.day, p.hour, p.minute, p.second);
@@ -51,6 +66,31 @@ TEST(ReadDateCodeTest, RefusesWhatIsNoDateAndTime) {
       std::numeric_limits<double>::infinity(),
   };
   for (double code : cases) EXPECT_FALSE(readDateCode(code).has_value()) << code;
+}
+
+TEST(DescribeDateCodeTest, ShowsValidCodesAsDatesAndOthersAsTheyAre) {
+  struct Case {
+    double code;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {261212140510, "2026-12-12 14:05:10"},
+      {105093000, "2000-01-05 09:30:00"},
+      {991231235959, "2099-12-31 23:59:59"},
+      {240229000000, "2024-02-29 00:00:00"},
+      {250229000000, "date code 250229000000 (not a valid date)"},
+      {261312140510, "date code 261312140510 (not a valid date)"},
+      {261200140510, "date code 261200140510 (not a valid date)"},
+      {261212240000, "date code 261212240000 (not a valid date)"},
+      {261212146000, "date code 261212146000 (not a valid date)"},
+      {261212140560, "date code 261212140560 (not a valid date)"},
+      {0, "date code 0 (not a valid date)"},
+      {1e12, "date code 1000000000000 (not a valid date)"},
+      {-261212140510, "date code -261212140510 (not a valid date)"},
+      {1.5, "date code 1.5 (not a valid date)"},
+      {std::nan(""), "date code nan (not a valid date)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(describeDateCode(c.code), c.shown) << c.shown;
 }
 
 }  // namespace

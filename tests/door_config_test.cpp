@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/os_error.h"
+#include "platform/errors.h"
+#include "support/door_config_text.h"
 #include "support/system_files.h"
 #include "support/temp_dir.h"
 
@@ -14,23 +15,12 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-// Lines 1 to 9 of a door configuration with the given captions, then the list lines.
-Lines doorLines(const std::string& left, const std::string& right, const Lines& list) {
-  Lines lines = {"GRTBOOK 1.3", left, "C:\\PCB\\GRTBOOK", "SYSOP", "3", right, "Y", "N", "60"};
-  lines.insert(lines.end(), list.begin(), list.end());
-  return lines;
-}
+using test::configFileText;
 
-Lines doorLines(const Lines& list) { return doorLines("Sample BBS", "Since 12-24-93", list); }
+using test::doorConfigLines;
 
-std::string fileText(const Lines& lines, const std::string& lineEnd, bool lastLineEnded = true) {
-  std::string text;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    text += lines[i];
-    if (i + 1 < lines.size() || lastLineEnded) text += lineEnd;
-  }
-  return text;
-}
+// A configuration with the captions most cases use.
+Lines doorLines(const Lines& list) { return doorConfigLines("Sample BBS", "Since 12-24-93", list); }
 
 Lines numberedNames(int count) {
   Lines names;
@@ -82,12 +72,12 @@ const std::vector<ConfigCase> kConfigCases = {
      "Since 12-24-93",
      {"Get Well", "Thank  You", "Caf\x82 Corner"}},
     {"captions lose trailing blanks only, never tabs",
-     doorLines("  Sample BBS  ", " Board\t ", {"Birthday"}),
+     doorConfigLines("  Sample BBS  ", " Board\t ", {"Birthday"}),
      true,
      "  Sample BBS",
      " Board\t",
      {"Birthday"}},
-    {"empty captions are accepted", doorLines("", "   ", {}), true, "", "", {}},
+    {"empty captions are accepted", doorConfigLines("", "   ", {}), true, "", "", {}},
     {"a name that is a single tab does not end the list",
      doorLines({"\t", "Birthday"}),
      true,
@@ -138,7 +128,7 @@ TEST(LoadDoorConfig, ReadsCaptionsAndCategoriesAlikeWithEitherLineEnd) {
   for (const ConfigCase& c : kConfigCases) {
     for (const std::string lineEnd : {"\r\n", "\n"}) {
       SCOPED_TRACE(std::string(c.what) + (lineEnd == "\n" ? " (LF)" : " (CR LF)"));
-      dir.writeText("door.cfg", fileText(c.lines, lineEnd, c.lastLineEnded));
+      dir.writeText("door.cfg", configFileText(c.lines, lineEnd, c.lastLineEnded));
 
       DoorConfig config = loadDoorConfig(files, dir.file("door.cfg"));
 
@@ -156,15 +146,15 @@ struct ShortCase {
 };
 
 const std::vector<ShortCase> kShortCases = {
-    {"eight lines", fileText(Lines(8, "x"), "\r\n"),
+    {"eight lines", configFileText(Lines(8, "x"), "\r\n"),
      "has 8 lines; a door configuration has at least 9"},
-    {"eight lines, the last without a line end", fileText(Lines(8, "x"), "\r\n", false),
+    {"eight lines, the last without a line end", configFileText(Lines(8, "x"), "\r\n", false),
      "has 8 lines; a door configuration has at least 9"},
     {"eight empty lines", std::string(8, '\n'), "has 8 lines; a door configuration has at least 9"},
     {"one line", "GRTBOOK\r\n", "has 1 line; a door configuration has at least 9"},
     {"an empty file", "", "has 0 lines; a door configuration has at least 9"},
     {"a DOS end-of-file byte in line 5",
-     fileText({"1", "2", "3", "4", "5\x1A", "6", "7", "8", "9", "Birthday"}, "\r\n"),
+     configFileText({"1", "2", "3", "4", "5\x1A", "6", "7", "8", "9", "Birthday"}, "\r\n"),
      "has 5 lines; a door configuration has at least 9"},
 };
 
@@ -190,7 +180,7 @@ TEST(LoadDoorConfig, RefusesAFileOfFewerThanNineLinesAndClosesIt) {
 TEST(LoadDoorConfig, LeavesNoFileOpen) {
   test::TempDir dir;
   SystemFileSystem files;
-  dir.writeText("door.cfg", fileText(doorLines({"Birthday"}), "\r\n"));
+  dir.writeText("door.cfg", configFileText(doorLines({"Birthday"}), "\r\n"));
   int before = openFileCount();
 
   loadDoorConfig(files, dir.file("door.cfg"));

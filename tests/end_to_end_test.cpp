@@ -18,7 +18,9 @@
 
 #include "cards/card_records.h"
 #include "program_version.h"
+#include "support/built_programs.h"
 #include "support/card_fixtures.h"
+#include "support/door_config_text.h"
 #include "support/fast_clock.h"
 #include "support/pty_runner.h"
 #include "support/temp_dir.h"
@@ -44,24 +46,6 @@ const std::string kHorizontalRun = [] {
 // what the operator sees instead: code page 437's glyphs for ESC and tab.
 const std::string kHostileName = "Get\x1b[2J\twell";
 const std::string kHostileNameShown = "Get←[2J○well";
-
-std::string programPath() {
-  const char* path = std::getenv("GRTBOOK_UPGRADE");
-  if (path == nullptr) throw std::runtime_error("GRTBOOK_UPGRADE names no program; run via ctest");
-  return path;
-}
-
-// A door configuration as the door writes it: CR LF lines, the captions in lines 2 and 6, the
-// category names from line 10.
-std::string doorConfig(const std::string& left, const std::string& right,
-                       const std::vector<std::string>& names) {
-  std::vector<std::string> lines{"GREETINGSBOOK", left, "C:\\PCB\\", "30",       "YES",
-                                 right,           "NO", "15",        "C:\\GRT\\"};
-  lines.insert(lines.end(), names.begin(), names.end());
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
 
 // A card whose every body byte differs from its neighbours', control bytes and high bytes
 // included, so that a field moved, cut or translated by one byte shows.
@@ -121,7 +105,7 @@ void writeDoor(const TempDir& dir, const std::vector<Category>& categories,
     dir.writeBytes(categoryFileName(static_cast<int>(k) + 1),
                    oldCategoryFile(categories[k].count, categories[k].cards));
   }
-  dir.writeText("door.cfg", doorConfig("Sysop's Greetings", footerRight, names));
+  dir.writeText("door.cfg", doorConfigText("Sysop's Greetings", footerRight, names));
 }
 
 // Every file of the directory with its bytes, to show that a run changed nothing.
@@ -134,7 +118,7 @@ std::map<std::string, Bytes> snapshot(const TempDir& dir) {
 PtyProgram program(const TempDir& dir, std::vector<std::string> arguments = {"door.cfg"},
                    Streams streams = Streams::terminal) {
   PtyProgram p;
-  p.path = programPath();
+  p.path = upgradeProgram();
   p.arguments = std::move(arguments);
   p.workingDirectory = dir.path().string();
   p.environment = {"TERM=xterm", "LC_ALL=C.UTF-8", "TZ=UTC"};

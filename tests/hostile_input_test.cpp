@@ -9,8 +9,10 @@
 #include <random>
 
 #include "cards/card_records.h"
+#include "support/built_programs.h"
 #include "support/card_fixtures.h"
 #include "support/card_invariant.h"
+#include "support/door_config_text.h"
 #include "support/fast_clock.h"
 #include "support/pty_runner.h"
 #include "support/temp_dir.h"
@@ -23,14 +25,6 @@ using test::oldCard;
 using test::oldCategoryFile;
 
 const char* const kPrompt = "Press P to proceed, any other key to abort...";
-
-std::string doorConfig(const std::string& footerLeft, const std::string& footerRight,
-                       const std::vector<std::string>& names) {
-  std::string text =
-      "door\r\n" + footerLeft + "\r\n3\r\n4\r\n5\r\n" + footerRight + "\r\n7\r\n8\r\n9\r\n";
-  for (const std::string& name : names) text += name + "\r\n";
-  return text;
-}
 
 // A small database of three categories: the second counts none.
 struct Category {
@@ -45,8 +39,8 @@ std::vector<Category> smallCategories() {
 }
 
 void writeSmallDatabase(const test::TempDir& dir, const std::string& configName = "door.cfg") {
-  dir.writeText(configName,
-                doorConfig("Sample BBS", "Since 1993", {"Birthday", "Holidays", "Thank You"}));
+  dir.writeText(configName, test::doorConfigText("Sample BBS", "Since 1993",
+                                                 {"Birthday", "Holidays", "Thank You"}));
   std::vector<Category> categories = smallCategories();
   for (std::size_t i = 0; i < categories.size(); ++i) {
     dir.writeBytes(categoryFileName(static_cast<int>(i) + 1),
@@ -114,10 +108,8 @@ struct HostileCase {
 // waits for the clock's next second per card).
 test::PtyProgram program(const test::TempDir& dir, const std::vector<std::string>& arguments,
                          test::Streams streams, std::vector<std::string> environment) {
-  const char* upgrade = std::getenv("GRTBOOK_UPGRADE");
-  if (upgrade == nullptr) throw std::runtime_error("GRTBOOK_UPGRADE is not set");
   test::PtyProgram program;
-  program.path = upgrade;
+  program.path = test::upgradeProgram();
   program.arguments = arguments;
   program.workingDirectory = dir.path().string();
   program.streams = streams;
@@ -270,12 +262,13 @@ std::vector<HostileCase> hostileCases() {
        .setUp =
            [](const test::TempDir& dir) {
              writeSmallDatabase(dir);
-             dir.writeText("door.cfg", doorConfig("\x1b]0;owned\x07"
-                                                  "Evil\tBBS\x80\x9b\xff",
-                                                  "\x1b[31mred\x1b[0m",
-                                                  {"\x1b[2JWipe\tme \x80\xe9\xff", "Holidays\x1b[A",
-                                                   "\x9b"
-                                                   "2J\xa0Thanks"}));
+             dir.writeText("door.cfg",
+                           test::doorConfigText("\x1b]0;owned\x07"
+                                                "Evil\tBBS\x80\x9b\xff",
+                                                "\x1b[31mred\x1b[0m",
+                                                {"\x1b[2JWipe\tme \x80\xe9\xff", "Holidays\x1b[A",
+                                                 "\x9b"
+                                                 "2J\xa0Thanks"}));
            },
        .answer = "P",
        .exitCode = 0,
@@ -288,7 +281,7 @@ std::vector<HostileCase> hostileCases() {
       {.name = "a category of 32,767 records counting 32,766 cards",
        .setUp =
            [](const test::TempDir& dir) {
-             dir.writeText("door.cfg", doorConfig("Sample BBS", "Since 1993", {"Full"}));
+             dir.writeText("door.cfg", test::doorConfigText("Sample BBS", "Since 1993", {"Full"}));
              std::vector<int> all;
              for (int r = 2; r <= 32767; ++r) all.push_back(r);
              dir.writeBytes("cat1.dat", largeCategory(32766, 32767, all));
@@ -299,7 +292,7 @@ std::vector<HostileCase> hostileCases() {
       {.name = "a category of 40,000 records whose counted cards reach past record 32,767",
        .setUp =
            [](const test::TempDir& dir) {
-             dir.writeText("door.cfg", doorConfig("Sample BBS", "Since 1993", {"Long"}));
+             dir.writeText("door.cfg", test::doorConfigText("Sample BBS", "Since 1993", {"Long"}));
              dir.writeBytes("cat1.dat", largeCategory(3, 40000, {2, 32768, 40000}));
            },
        .answer = "n",
@@ -345,8 +338,9 @@ TEST(HostileInput, EachCaseEndsWithItsMessageAndStatusAndWritesOnlyWhatItShould)
 TEST(HostileInput, ASmartTerminalShowsTheGlyphsOfHostileNamesAndObeysNoneOfThem) {
   test::TempDir dir;
   writeSmallDatabase(dir);
-  dir.writeText("door.cfg",
-                doorConfig("\x1b]0;owned\x07"
+  dir.writeText(
+      "door.cfg",
+      test::doorConfigText("\x1b]0;owned\x07"
                            "Evil\tBBS",
                            "Since 1993", {"\x1b[2JWipe\tme \x80\xe9", "Holidays", "Thank You"}));
   test::PtyRunner runner(

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -12,6 +11,7 @@
 
 #include "inspect/card_inspection.h"
 #include "program_version.h"
+#include "support/built_programs.h"
 #include "support/card_fixtures.h"
 #include "support/card_invariant.h"
 #include "support/fake_clock.h"
@@ -22,12 +22,6 @@
 namespace grt::test {
 namespace {
 
-std::string inspectorPath() {
-  const char* path = std::getenv("GRTBOOK_INSPECT");
-  if (path == nullptr) throw std::runtime_error("GRTBOOK_INSPECT names no program; run via ctest");
-  return path;
-}
-
 struct InspectorRun {
   ExitStatus status;
   std::vector<std::string> lines;  // standard output
@@ -37,7 +31,7 @@ struct InspectorRun {
 InspectorRun runInspector(const TempDir& dir, const std::vector<std::string>& files,
                           const std::string& locale = "C.UTF-8") {
   PtyRunner runner(PtyProgram{
-      inspectorPath(), files, dir.path().string(), {"LC_ALL=" + locale}, Streams::pipes});
+      inspectProgram(), files, dir.path().string(), {"LC_ALL=" + locale}, Streams::pipes});
   std::optional<ExitStatus> status = runner.waitForExit();
   if (!status) throw std::runtime_error("grtbook-inspect did not finish");
   InspectorRun run{*status, {}, runner.errorOutput()};
@@ -275,31 +269,6 @@ TEST(InspectCompareTest, ExitsTwoWhenTheArgumentsCannotBeCompared) {
     EXPECT_NE(run.errors.find(c.error), std::string::npos) << context << "\n" << run.errors;
     EXPECT_TRUE(run.lines.empty()) << context;
   }
-}
-
-TEST(DescribeDateCodeTest, ShowsValidCodesAsDatesAndOthersAsTheyAre) {
-  struct Case {
-    double code;
-    std::string shown;
-  };
-  const Case cases[] = {
-      {261212140510, "2026-12-12 14:05:10"},
-      {105093000, "2000-01-05 09:30:00"},
-      {991231235959, "2099-12-31 23:59:59"},
-      {240229000000, "2024-02-29 00:00:00"},
-      {250229000000, "date code 250229000000 (not a valid date)"},
-      {261312140510, "date code 261312140510 (not a valid date)"},
-      {261200140510, "date code 261200140510 (not a valid date)"},
-      {261212240000, "date code 261212240000 (not a valid date)"},
-      {261212146000, "date code 261212146000 (not a valid date)"},
-      {261212140560, "date code 261212140560 (not a valid date)"},
-      {0, "date code 0 (not a valid date)"},
-      {1e12, "date code 1000000000000 (not a valid date)"},
-      {-261212140510, "date code -261212140510 (not a valid date)"},
-      {1.5, "date code 1.5 (not a valid date)"},
-      {std::nan(""), "date code nan (not a valid date)"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(describeDateCode(c.code), c.shown) << c.shown;
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <signal.h>
 #include <termios.h>
 
-#include "platform/os_error.h"
+#include "platform/errors.h"
 #include "platform/posix/system_clock.h"
 #include "platform/signals.h"
 #include "screen/screen_texts.h"

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -108,14 +109,8 @@ TEST(KillTest, EveryInstantOfARunLeavesEachCategoryOldOrWhollyConverted) {
     EXPECT_EQ(test::checkFinishedRun(converted, test::readDirectoryState(again.path())), "");
   }
   // Every category, the empty one too, is synced, both files closed, and then renamed.
-  EXPECT_EQ(betweenSyncAndRename, 4);
+  EXPECT_EQ(betweenSyncAndRename, static_cast<int>(database().size()));
 }
-
-// What one kill left behind.
-struct KillOutcome {
-  int categoriesChanged = 0;
-  bool temporaryFileLeft = false;
-};
 
 class RealKillTest : public ::testing::Test {
  protected:
@@ -123,8 +118,9 @@ class RealKillTest : public ::testing::Test {
 
   // Starts the program, answers P, waits for the pass to begin, lets `stopAt` pick the moment,
   // kills, checks what is left, then runs the program again to the end and checks the result.
+  // Returns how many category files the kill left converted.
   template <typename StopAt>
-  KillOutcome killAndFinish(const std::string& point, StopAt stopAt) {
+  int killAndFinish(const std::string& point, StopAt stopAt) {
     SCOPED_TRACE("kill point: " + point);
     test::TempDir dir;
     test::writeDoorDatabase(dir, database());
@@ -140,9 +136,8 @@ class RealKillTest : public ::testing::Test {
     }
     DirectoryState left = test::readDirectoryState(dir.path());
     EXPECT_EQ(test::checkStoppedRun(before, converted_, left), "");
-    KillOutcome outcome;
-    for (const auto& [name, state] : before) outcome.categoriesChanged += left[name] != state;
-    outcome.temporaryFileLeft = left.contains("grtbook.tmp");
+    int converted = 0;
+    for (const auto& [name, state] : before) converted += left[name] != state;
 
     // A key typed before the prompt still answers it; with nothing left to convert it goes unused.
     test::PtyRunner again(test::upgradeWithFastClock(dir, kSpeedUp));
@@ -150,7 +145,7 @@ class RealKillTest : public ::testing::Test {
     std::optional<test::ExitStatus> status = again.waitForExit();
     EXPECT_TRUE(status && status->exitCode == 0) << (status ? status->describe() : "hung");
     EXPECT_EQ(test::checkFinishedRun(converted_, test::readDirectoryState(dir.path())), "");
-    return outcome;
+    return converted;
   }
 
   const DirectoryState converted_ = convertedDatabase();
@@ -173,32 +168,28 @@ TEST_F(RealKillTest, KilledAtAnyMomentTheProgramLosesNoCard) {
     ASSERT_EQ(test::checkFinishedRun(converted_, test::readDirectoryState(dir.path())), "");
   }
 
-  std::vector<KillOutcome> outcomes;
+  std::vector<int> convertedAtKill;
   // The moment each category's converting line appears: its file has not been opened yet.
   for (const CategoryFixture& category : database()) {
-    outcomes.push_back(killAndFinish("at Converting " + category.name, [&](test::PtyRunner& r) {
-      EXPECT_TRUE(r.waitForOutput(category.name));
-    }));
+    convertedAtKill.push_back(
+        killAndFinish("at Converting " + category.name,
+                      [&](test::PtyRunner& r) { EXPECT_TRUE(r.waitForOutput(category.name)); }));
   }
-  // Thirty-two moments evenly over the pass and a little beyond its end.
-  constexpr int kSpread = 32;
-  for (int i = 0; i < kSpread; ++i) {
-    auto delay = passTime * i / (kSpread - 4);
-    outcomes.push_back(
+  // Moments evenly over the pass, and a few more at the same spacing beyond its end, where the
+  // program may still be finishing when the measured pass was quicker than this one.
+  constexpr int kInsideThePass = 28;
+  constexpr int kBeyondItsEnd = 4;
+  for (int i = 0; i < kInsideThePass + kBeyondItsEnd; ++i) {
+    auto delay = passTime * i / kInsideThePass;
+    convertedAtKill.push_back(
         killAndFinish(std::to_string(delay.count()) + " ms into the pass",
                       [&](test::PtyRunner&) { std::this_thread::sleep_for(delay); }));
   }
 
-  int partway = 0;
-  int withTemporaryFile = 0;
-  for (const KillOutcome& outcome : outcomes) {
-    partway += outcome.categoriesChanged > 0 && outcome.categoriesChanged < 4;
-    withTemporaryFile += outcome.temporaryFileLeft;
-  }
-  std::printf("%zu kill points over a pass of %lld ms: %d partway, %d left grtbook.tmp\n",
-              outcomes.size(), static_cast<long long>(passTime.count()), partway,
-              withTemporaryFile);
-  EXPECT_GT(partway, 0) << "the kills must fall inside the pass, not only before or after it";
+  const int categories = static_cast<int>(database().size());
+  EXPECT_TRUE(std::any_of(convertedAtKill.begin(), convertedAtKill.end(), [&](int converted) {
+    return converted > 0 && converted < categories;
+  })) << "the kills must fall inside the pass, not only before or after it";
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "platform/os_error.h"
+#include "platform/errors.h"
 #include "support/temp_dir.h"
 
 namespace grt {
@@ -103,7 +103,6 @@ TEST_F(PosixFilesTest, OpeningNeverCreatesAFile) {
     files.openRecordFile(dir.file("cat9.dat"), 594);
     FAIL() << "opened a missing file";
   } catch (const OsError& error) {
-    EXPECT_EQ(error.operation(), "open");
     EXPECT_EQ(error.fileName(), dir.file("cat9.dat"));
     EXPECT_EQ(std::string(error.what()),
               "cannot open '" + dir.file("cat9.dat") + "': No such file or directory");

@@ -4,6 +4,7 @@
 
 #include "cards/card_records.h"
 #include "support/card_fixtures.h"
+#include "support/door_config_text.h"
 #include "support/fake_clock.h"
 #include "support/faulty_file_system.h"
 #include "support/screen_console.h"
@@ -19,9 +20,7 @@ using test::oldCard;
 using test::oldCategoryFile;
 
 std::string doorConfig(const std::vector<std::string>& names) {
-  std::string text = "line 1\r\nSample BBS\r\n3\r\n4\r\n5\r\nSince 12-24-93\r\n7\r\n8\r\n9\r\n";
-  for (const std::string& name : names) text += name + "\r\n";
-  return text;
+  return test::doorConfigText("Sample BBS", "Since 12-24-93", names);
 }
 
 class RunSequenceTest : public ::testing::Test {

@@ -3,20 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <deque>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "support/screen_console.h"
-#include "support/scripted_keyboard.h"
 
 namespace grt {
 namespace {
 
 using test::ScreenConsole;
-using test::ScriptedKeyboard;
 
 const std::string kTop = "\xDA";
 const std::string kLine = "\xC4";
@@ -181,11 +178,10 @@ TEST(NoCardsMessageTest, MessageRoundsUpToTheEvenMarginRightUnderTheBox) {
                                             "There are no active cards to convert.\n", "<beep>"}));
 }
 
-TEST(AskToProceedTest, RowsThirteenToTwentyTwoHoldTheNoticeAndThePrompt) {
+TEST(NoticeAndPromptTest, RowsThirteenToTwentyTwoHoldTheNoticeAndThePrompt) {
   ScreenConsole screen;
-  ScriptedKeyboard keys({"n"});
   showTitleBox(screen, kTypicalLeft, kFourteen);
-  askToProceed(screen, keys, kTypicalLeft, kFourteen);
+  showNoticeAndPrompt(screen);
   const std::vector<std::string> expected = {
       "",
       "Only use this utility if you have used version 1.3 of the Greetingsbook Door",
@@ -205,53 +201,6 @@ TEST(AskToProceedTest, RowsThirteenToTwentyTwoHoldTheNoticeAndThePrompt) {
   EXPECT_EQ(screen.cursorRow(), 23);
   EXPECT_EQ(screen.cursorColumn(), 1);
   EXPECT_EQ(screen.beepCount(), 0);
-}
-
-TEST(AskToProceedTest, OnlyPOrLowerPProceeds) {
-  struct Case {
-    std::deque<std::string> keys;
-    bool proceed;
-  };
-  const std::string cursorUp("\0H", 2);
-  const std::vector<Case> cases = {
-      {{"P"}, true},     {{"p"}, true},       {{"x"}, false},  {{"\r"}, false}, {{" "}, false},
-      {{"\x1b"}, false}, {{cursorUp}, false}, {{"Pp"}, false}, {{}, false},  // the input ended
-      {{"", "P"}, true},  // an empty text is no key: the wait goes on
-  };
-  for (const Case& c : cases) {
-    ScreenConsole screen;
-    ScriptedKeyboard keys(c.keys);
-    EXPECT_EQ(askToProceed(screen, keys, kTypicalLeft, kFourteen), c.proceed)
-        << "first key " << (c.keys.empty() ? "(none)" : c.keys.front());
-  }
-}
-
-TEST(AskToProceedTest, AKeyTypedEarlyAnswersAndNoMoreKeysAreTaken) {
-  ScreenConsole screen;
-  ScriptedKeyboard keys({"x", "P"});
-  EXPECT_FALSE(askToProceed(screen, keys, kTypicalLeft, kFourteen));
-  EXPECT_EQ(keys.left(), 1u);
-  EXPECT_EQ(screen.rowCount(), 10);  // the key is not echoed
-}
-
-// After Ctrl-Z and fg the shell has written on the screen: the whole prompt screen comes back,
-// exactly as first drawn, and the wait goes on for a real key.
-TEST(AskToProceedTest, AResumeDrawsTheBoxTheNoticeAndThePromptAgain) {
-  ScreenConsole first;
-  ScriptedKeyboard answer({"P"});
-  showTitleBox(first, kTypicalLeft, kFourteen);
-  ASSERT_TRUE(askToProceed(first, answer, kTypicalLeft, kFourteen));
-
-  ScreenConsole resumed;
-  ScriptedKeyboard keys({"", "P"});
-  showTitleBox(resumed, kTypicalLeft, kFourteen);
-  EXPECT_TRUE(askToProceed(resumed, keys, kTypicalLeft, kFourteen));
-  EXPECT_EQ(keys.waits(), 2);
-  const auto& events = resumed.events();
-  EXPECT_EQ(std::count(events.begin(), events.end(), "<clear>"), 2);
-  EXPECT_EQ(resumed.dump(), first.dump());
-  EXPECT_EQ(resumed.cursorRow(), 23);
-  EXPECT_EQ(resumed.beepCount(), 0);
 }
 
 TEST(RoomForScreensTest, AKnownScreenBelowEightyByTwentyThreeIsRefusedBeforeAnythingIsDrawn) {
@@ -285,9 +234,8 @@ TEST(RoomForScreensTest, AKnownScreenBelowEightyByTwentyThreeIsRefusedBeforeAnyt
 // waiting in the last of them.
 TEST(RoomForScreensTest, ThePromptScreenFillsExactlyTheRowsAsked) {
   ScreenConsole screen;
-  ScriptedKeyboard keys({"n"});
   showTitleBox(screen, kTypicalLeft, kFourteen);
-  askToProceed(screen, keys, kTypicalLeft, kFourteen);
+  showNoticeAndPrompt(screen);
   EXPECT_EQ(screen.cursorRow(), kTallestScreenRows);
 }
 

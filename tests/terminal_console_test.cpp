@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <functional>
@@ -178,6 +179,8 @@ TEST(TerminalConsoleTest, OnlyATerminalWithAUsefulTermIsSmart) {
   ASSERT_EQ(unlockpt(master), 0);
   const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
   ASSERT_GE(terminal, 0);
+  const winsize window{24, 80, 0, 0};
+  ASSERT_EQ(ioctl(terminal, TIOCSWINSZ, &window), 0);
   Pipe pipe;
 
   struct Case {
@@ -191,7 +194,8 @@ TEST(TerminalConsoleTest, OnlyATerminalWithAUsefulTermIsSmart) {
     const int fd = c.onTerminal ? terminal : pipe.writeEnd();
     EXPECT_EQ(isSmartTerminal(fd), c.smart)
         << "TERM=" << (c.term ? c.term : "(unset)") << " terminal=" << c.onTerminal;
-    EXPECT_EQ(makeTerminalConsole(fd)->smart(), c.smart);
+    // Only the smart console made for the descriptor knows a screen to report.
+    EXPECT_EQ(makeTerminalConsole(fd)->screenSize().has_value(), c.smart);
   }
   close(terminal);
   close(master);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/built_programs.h"
 #include "support/pty_runner.h"
 
 namespace grt::test {
@@ -95,17 +96,15 @@ TEST(TerminalKeyboardOnAPipe, EachByteIsAKeyAndTheEndOfInputEndsTheWait) {
   ASSERT_GE(pipe.readEnd, 0);
   TerminalKeyboard keyboard(pipe.readEnd);
 
-  EXPECT_EQ(keyboard.pollKey(), "");
   ASSERT_EQ(write(pipe.writeEnd, "p\x1b[A", 4), 4);
   EXPECT_EQ(keyboard.waitKey(), "p");
-  EXPECT_EQ(keyboard.pollKey(), "\x1b");
+  EXPECT_EQ(keyboard.waitKey(), "\x1b");
   EXPECT_EQ(keyboard.waitKey(), "[");
   EXPECT_EQ(keyboard.waitKey(), "A");
-  EXPECT_EQ(keyboard.pollKey(), "");
 
+  // No byte is left over, and the end stays the end.
   pipe.closeWriteEnd();
   EXPECT_EQ(keyboard.waitKey(), std::nullopt);
-  EXPECT_EQ(keyboard.pollKey(), "");
   EXPECT_EQ(keyboard.waitKey(), std::nullopt);
 }
 
@@ -242,7 +241,9 @@ TEST(TerminalKeyboardOnATerminal, AnEscapeSequenceIsOneKeyAndEscapeAloneIsAnothe
     for (std::size_t i = 0; i < c.keys.size(); ++i)
       keys.push_back(keyboard.waitKey().value_or("?"));
     EXPECT_EQ(keys, c.keys) << "typed " << ::testing::PrintToString(c.typed);
-    EXPECT_EQ(keyboard.pollKey(), "");
+    // Nothing of the sequences is left over to count as a key of its own.
+    pty.closeMaster();
+    EXPECT_EQ(keyboard.waitKey(), std::nullopt) << "typed " << ::testing::PrintToString(c.typed);
   }
 }
 
@@ -252,21 +253,14 @@ TEST(TerminalKeyboardOnATerminal, AHungUpTerminalEndsTheInput) {
   TerminalKeyboard keyboard(pty.slave());
   pty.closeMaster();
   EXPECT_EQ(keyboard.waitKey(), std::nullopt);
-  EXPECT_EQ(keyboard.pollKey(), "");
+  EXPECT_EQ(keyboard.waitKey(), std::nullopt);
 }
 
 // ---- The keyboard in a program of its own, at a real terminal ----
 
-// ctest names the probe in KEY_PROBE; run by hand, the tests find it beside themselves.
-std::string keyProbe() {
-  if (const char* path = std::getenv("KEY_PROBE")) return path;
-  std::error_code error;
-  auto beside = std::filesystem::read_symlink("/proc/self/exe", error).parent_path() / "key_probe";
-  return std::filesystem::exists(beside, error) ? beside.string() : "";
-}
-
 PtyProgram probe(std::vector<std::string> arguments, Streams streams = Streams::terminal) {
-  return PtyProgram{keyProbe(), std::move(arguments), "", {"TERM=xterm", "LC_ALL=C"}, streams};
+  return PtyProgram{
+      keyProbeProgram(), std::move(arguments), "", {"TERM=xterm", "LC_ALL=C"}, streams};
 }
 
 bool lineEditingAndEcho(const termios& attributes) {
@@ -275,7 +269,7 @@ bool lineEditingAndEcho(const termios& attributes) {
 
 class KeyProbe : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_NE(keyProbe(), "") << "no key_probe: set KEY_PROBE"; }
+  void SetUp() override { ASSERT_NO_THROW(keyProbeProgram()); }
 };
 
 TEST_F(KeyProbe, AKeyTypedBeforeTheProgramReadsAnswersAndIsNotEchoed) {
@@ -314,21 +308,19 @@ TEST_F(KeyProbe, CursorAndFunctionKeysAreOneKeyAndEscapeAloneIsOne) {
 
 struct InterruptCase {
   const char* name;
-  std::vector<std::string> arguments;
   bool typeCtrlC;  // else the signal is sent
   int signalNumber;
 };
 
 TEST_F(KeyProbe, AnInterruptWhileWaitingRestoresTheTerminalAndDiesByTheSignal) {
   const InterruptCase cases[] = {
-      {"Ctrl-C at waitKey", {}, true, SIGINT},
-      {"Ctrl-C at a busy poll", {"--poll"}, true, SIGINT},
-      {"SIGTERM at waitKey", {}, false, SIGTERM},
-      {"SIGHUP at a busy poll", {"--poll"}, false, SIGHUP},
+      {"Ctrl-C", true, SIGINT},
+      {"SIGTERM", false, SIGTERM},
+      {"SIGHUP", false, SIGHUP},
   };
   for (const InterruptCase& c : cases) {
     SCOPED_TRACE(c.name);
-    PtyRunner runner(probe(c.arguments));
+    PtyRunner runner(probe({}));
     ASSERT_TRUE(runner.waitForOutput("ready\r\n")) << runner.output();
     EXPECT_FALSE(lineEditingAndEcho(runner.terminalAttributes()));
 

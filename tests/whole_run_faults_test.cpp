@@ -7,17 +7,16 @@
 #include <string.h>
 
 #include <array>
-#include <cstdio>
-#include <optional>
 #include <sstream>
 
 #include "cards/card_records.h"
 #include "run/run_sequence.h"
 #include "support/card_fixtures.h"
 #include "support/card_invariant.h"
+#include "support/door_config_text.h"
 #include "support/fake_clock.h"
 #include "support/faulty_file_system.h"
-#include "support/screen_console.h"
+#include "support/in_process_run.h"
 #include "support/scripted_keyboard.h"
 #include "support/system_files.h"
 #include "support/temp_dir.h"
@@ -35,9 +34,8 @@ const char* const kTemp = "grtbook.tmp";
 // Three categories: counted cards among inactive ones and odd statuses, a card behind the count
 // that must stay behind, and a category counting none although it holds an active card.
 void writeDatabase(const test::TempDir& dir) {
-  dir.writeText("door.cfg",
-                "door\r\nSample BBS\r\n3\r\n4\r\n5\r\nSince 1993\r\n7\r\n8\r\n9\r\n"
-                "Birthday\r\nHolidays\r\nThank You\r\n");
+  dir.writeText("door.cfg", test::doorConfigText("Sample BBS", "Since 1993",
+                                                 {"Birthday", "Holidays", "Thank You"}));
   dir.writeBytes("cat1.dat", oldCategoryFile(2, {oldCard(1, "Happy birthday"), oldCard(0, "gone"),
                                                  oldCard(2, "odd"), oldCard(1, "Many returns"),
                                                  oldCard(1, "behind the count")}));
@@ -49,28 +47,11 @@ void writeDatabase(const test::TempDir& dir) {
 
 test::FakeClock firstRunClock() { return test::FakeClock(2026, 12, 12, 14, 5, 9); }
 
-struct RunOutcome {
-  std::optional<RunEnd> end;  // set when the run returned
-  std::string error;          // the message of what it threw
-  bool inThePass = false;     // it stopped the conversion pass
-  bool byASignal = false;     // what it threw says a signal stopped it
-};
+using test::RunOutcome;
 
 RunOutcome runOnce(FileSystem& files, test::FakeClock clock) {
-  test::ScreenConsole console;
   test::ScriptedKeyboard keyboard({"P"});
-  Platform platform{"door.cfg", console, keyboard, clock, files};
-  RunOutcome outcome;
-  try {
-    outcome.end = runConversion(platform);
-  } catch (const PassStopped& stopped) {
-    outcome.error = stopped.what();
-    outcome.inThePass = true;
-    outcome.byASignal = stopped.signalNumber() != 0;
-  } catch (const std::exception& error) {
-    outcome.error = error.what();
-  }
-  return outcome;
+  return test::runUpgrade(files, clock, keyboard);
 }
 
 // The files an uninterrupted run makes of the database.
@@ -86,17 +67,18 @@ std::array<Bytes, kCategories> referenceConversion() {
   return files_;
 }
 
-// What the message after a stopped pass must say when the first `converted` categories are.
-std::string accountOf(int converted) {
-  std::string text = converted == 0 ? "no category was converted" : "converted: ";
-  for (int k = 1; k <= converted; ++k) text += (k > 1 ? ", " : "") + categoryFileName(k);
-  if (converted < kCategories) {
-    text += "; " + categoryFileName(converted + 1) +
-            (converted + 1 < kCategories ? " and the categories after it are as they were"
-                                         : " is as it was");
-  }
-  return text + "\nrun grtbook-upgrade again to finish the job";
-}
+// How a message after a stopped pass ends, by the number of categories the files show converted:
+// from a failure before the first rename to a failed directory sync after the last.
+const std::array<std::string, kCategories + 1> kAccounts = {
+    "\nno category was converted; cat1.dat and the categories after it are as they were"
+    "\nrun grtbook-upgrade again to finish the job",
+    "\nconverted: cat1.dat; cat2.dat and the categories after it are as they were"
+    "\nrun grtbook-upgrade again to finish the job",
+    "\nconverted: cat1.dat, cat2.dat; cat3.dat is as it was"
+    "\nrun grtbook-upgrade again to finish the job",
+    "\nconverted: cat1.dat, cat2.dat, cat3.dat"
+    "\nrun grtbook-upgrade again to finish the job",
+};
 
 // The message names the file of the failed operation, as logged ("write grtbook.tmp", "rename
 // grtbook.tmp cat1.dat"), in quotes (a rename both of its files) and gives the operating
@@ -115,7 +97,7 @@ bool namesFileAndReason(const std::string& message, const std::string& operation
 TEST(WholeRunFaults, EveryFailingOperationLeavesEachCategoryWholeAndARunAgainFinishes) {
   const std::array<Bytes, kCategories> reference = referenceConversion();
 
-  int faultPoints = 0;
+  std::array<bool, kCategories + 1> accountGiven{};
   for (int n = 1;; ++n) {
     test::TempDir dir;
     writeDatabase(dir);
@@ -131,7 +113,6 @@ TEST(WholeRunFaults, EveryFailingOperationLeavesEachCategoryWholeAndARunAgainFin
       ASSERT_GT(n, 30) << "a run makes more file operations than that";
       break;
     }
-    ++faultPoints;
     const std::string failed = faulty.log()[n - 1];
     SCOPED_TRACE("operation " + std::to_string(n) + " failed: " + failed);
 
@@ -159,7 +140,8 @@ TEST(WholeRunFaults, EveryFailingOperationLeavesEachCategoryWholeAndARunAgainFin
     after.erase(kTemp);
     if (first.inThePass) {
       // The operator is told truly which categories are done.
-      EXPECT_TRUE(first.error.ends_with("\n" + accountOf(converted))) << first.error;
+      EXPECT_TRUE(first.error.ends_with(kAccounts[converted])) << first.error;
+      accountGiven[converted] = true;
     } else {
       EXPECT_EQ(converted, 0) << "a failure before the pass changed a category";
     }
@@ -178,8 +160,10 @@ TEST(WholeRunFaults, EveryFailingOperationLeavesEachCategoryWholeAndARunAgainFin
               (std::vector<std::string>{"cat1.dat", "cat2.dat", "cat3.dat", "door.cfg"}));
     if (::testing::Test::HasFatalFailure()) return;
   }
-  std::printf("whole-run fault points tried: %d\n", faultPoints);
-  ::testing::Test::RecordProperty("fault_points", faultPoints);
+  // The faults reached every point of the pass: each account was given at least once.
+  for (int converted = 0; converted <= kCategories; ++converted) {
+    EXPECT_TRUE(accountGiven[converted]) << "no fault left " << converted << " converted";
+  }
 }
 
 std::size_t indexOf(const std::vector<std::string>& log, const std::string& entry,

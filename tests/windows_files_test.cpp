@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/os_error.h"
+#include "platform/errors.h"
 #include "platform/paths.h"
 #include "platform/windows/windows_error.h"
 #include "support/temp_dir.h"

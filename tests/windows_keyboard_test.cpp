@@ -44,12 +44,11 @@ TEST(WindowsKeyboardTest, PipedInputIsOneKeyPerByteUntilItsEnd) {
   ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, nullptr, 0));
   WindowsKeyboard keyboard(readEnd);
   EXPECT_FALSE(keyboard.isConsole());
-  EXPECT_EQ(keyboard.pollKey(), "");
   DWORD put = 0;
   ASSERT_TRUE(WriteFile(writeEnd, "pX", 2, &put, nullptr));
   CloseHandle(writeEnd);
   EXPECT_EQ(keyboard.waitKey(), std::optional<std::string>("p"));
-  EXPECT_EQ(keyboard.pollKey(), "X");
+  EXPECT_EQ(keyboard.waitKey(), std::optional<std::string>("X"));
   EXPECT_EQ(keyboard.waitKey(), std::nullopt);
   CloseHandle(readEnd);
 }

@@ -3,7 +3,8 @@
 #include <memory>
 
 #include "cards/card_records.h"
-#include "platform/os_error.h"
+#include "cards/date_code.h"
+#include "platform/errors.h"
 #include "platform/paths.h"
 
 namespace grt {
@@ -71,14 +72,6 @@ ClockReading waitForNextSecond(Clock& clock) {
     ClockReading reading = clock.now();
     if (reading.timeText != first) return reading;
   }
-}
-
-double makeDateCode(const std::string& dateText, const std::string& timeText) {
-  std::string digits = dateText.substr(8, 2) + dateText.substr(0, 2) + dateText.substr(3, 2) +
-                       timeText.substr(0, 2) + timeText.substr(3, 2) + timeText.substr(6, 2);
-  std::int64_t value = 0;
-  for (char c : digits) value = value * 10 + (c - '0');
-  return static_cast<double>(value);
 }
 
 std::string tempFilePath(const std::string& directory) {

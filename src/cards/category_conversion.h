@@ -8,8 +8,8 @@
 
 #include "cards/category_scan.h"
 #include "platform/clock.h"
+#include "platform/errors.h"
 #include "platform/files.h"
-#include "platform/os_error.h"
 
 namespace grt {
 
@@ -18,9 +18,6 @@ inline constexpr const char* kTempFileName = "grtbook.tmp";
 // Waits for the clock's next second and returns the reading that shows it: the date and the time
 // of that one instant.
 ClockReading waitForNextSecond(Clock& clock);
-
-// The number whose twelve digits are YYMMDDhhmmss, from "MM-DD-YYYY" and "HH:MM:SS".
-double makeDateCode(const std::string& dateText, const std::string& timeText);
 
 // The category file already holds its conversion, but the directory could not be synced after the
 // rename, so the replacement may not yet survive a crash. It is the directory's error.

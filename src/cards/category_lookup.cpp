@@ -5,8 +5,9 @@
 #include <vector>
 
 #include "cards/card_records.h"
-#include "platform/os_error.h"
+#include "platform/errors.h"
 #include "platform/paths.h"
+#include "screen/message_text.h"
 
 namespace grt {
 
@@ -23,15 +24,14 @@ bool equalButForCase(const std::string& a, const std::string& b) {
 }
 
 std::string quotedList(const std::vector<std::string>& names) {
-  std::string text;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
-    text += "'" + names[i] + "'";
-  }
-  return text;
+  std::vector<std::string> quoted;
+  for (const std::string& name : names) quoted.push_back("'" + name + "'");
+  return joined(quoted, ", ", " and ");
 }
 
-std::string timesText(std::size_t n) { return n == 2 ? "twice" : std::to_string(n) + " times"; }
+std::string timesText(std::size_t n) {
+  return n == 2 ? "twice" : countOf(static_cast<std::int64_t>(n), "time");
+}
 
 }  // namespace
 

@@ -5,18 +5,13 @@
 #include "cards/card_records.h"
 #include "cards/category_conversion.h"
 #include "cards/category_lookup.h"
-#include "platform/os_error.h"
+#include "platform/errors.h"
 #include "platform/paths.h"
+#include "screen/message_text.h"
 
 namespace grt {
 
 namespace {
-
-std::string joinLines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
-  return text;
-}
 
 // The directory part of a path; "." for a bare name. A root keeps its separator: the directory
 // of "/cat1.dat" is "/", and of "C:\cat1.dat" it is "C:\", not the current directory of drive C.
@@ -32,10 +27,6 @@ std::string directoryOf(const std::string& path) {
 
 std::string quotedDirectory(const std::string& directory) {
   return directory == "." ? "the current directory" : "'" + directory + "'";
-}
-
-std::string plural(std::int64_t n, const std::string& word) {
-  return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
 }
 
 // A converted file is exactly what the conversion writes: a blank header with a zero date code
@@ -69,12 +60,12 @@ OldLayoutCheck checkOldLayout(RecordFile& file, std::int64_t size) {
   OldLayoutCheck check;
   if (size < kOldRecordLength) {
     check.problem = "is shorter than one " + std::to_string(kOldRecordLength) + "-byte record (" +
-                    plural(size, "byte") + ")";
+                    countOf(size, "byte") + ")";
     return check;
   }
   if (size % kOldRecordLength != 0) {
     check.problem = "is not a whole number of " + std::to_string(kOldRecordLength) +
-                    "-byte records (" + plural(size, "byte") + ")";
+                    "-byte records (" + countOf(size, "byte") + ")";
     return check;
   }
   OldRecordImage image{};
@@ -91,7 +82,7 @@ OldLayoutCheck checkOldLayout(RecordFile& file, std::int64_t size) {
     if (decodeStatus(image) == kActiveStatus) ++found;
   }
   if (found < check.activeCount) {
-    check.problem = "counts " + plural(check.activeCount, "active card") + " but holds only " +
+    check.problem = "counts " + countOf(check.activeCount, "active card") + " but holds only " +
                     std::to_string(found);
   }
   return check;
@@ -99,16 +90,8 @@ OldLayoutCheck checkOldLayout(RecordFile& file, std::int64_t size) {
 
 }  // namespace
 
-ScanError::ScanError(std::vector<std::string> problems)
-    : std::runtime_error(joinLines(problems)), problems_(std::move(problems)) {}
-
-std::int16_t readActiveCount(FileSystem& files, int k) {
-  auto file = files.openRecordFile(categoryFileName(k), kOldRecordLength);
-  OldRecordImage header{};
-  file->read(1, header);
-  file->close();
-  return decodeStatus(header);
-}
+ScanError::ScanError(const std::vector<std::string>& problems)
+    : std::runtime_error(joined(problems, "\n")) {}
 
 CategoryStatus examineCategoryFile(FileSystem& files, const std::string& fileName) {
   auto file = files.openRecordFile(fileName, kOldRecordLength);
@@ -176,13 +159,11 @@ ScanResult scanCategories(FileSystem& files, int n) {
       CategoryStatus status = examineCategory(files, k);
       if (status.layout == CategoryLayout::kOld) result.totalActive += status.activeCount;
       result.categories.push_back(status);
-    } catch (const DataError& error) {
-      problems.push_back(error.what());
-    } catch (const OsError& error) {
+    } catch (const FileError& error) {
       problems.push_back(error.what());
     }
   }
-  if (!problems.empty()) throw ScanError(std::move(problems));
+  if (!problems.empty()) throw ScanError(problems);
   return result;
 }
 

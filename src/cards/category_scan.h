@@ -38,25 +38,20 @@ struct ScanResult {
 // Every problem found by the scan, one message per line, each naming its file.
 class ScanError : public std::runtime_error {
  public:
-  explicit ScanError(std::vector<std::string> problems);
-  const std::vector<std::string>& problems() const { return problems_; }
-
- private:
-  std::vector<std::string> problems_;
+  explicit ScanError(const std::vector<std::string>& problems);
 };
-
-// The status of record 1 of category k's file, read in the old layout.
-std::int16_t readActiveCount(FileSystem& files, int k);
 
 // Recognises the layout of one file and checks that it can be converted. Throws DataError naming
 // the file and what is wrong, or OsError. Only the contents are looked at: number, path and
 // directory are left for the caller.
 CategoryStatus examineCategoryFile(FileSystem& files, const std::string& fileName);
 
-// Everything the conversion of category k relies on: the file (or the file its link leads to)
-// is a card file that can be converted, and, while it still has the old layout, this process can
-// create the temporary file beside it and give the new file the old one's owner. Throws
-// DataError or OsError naming the file and what is wrong.
+// Everything the conversion of category k relies on: the file (or the file its link leads to) is
+// a card file that can be converted, and, while it still has the old layout, this process can
+// create the temporary file beside it and give the new file the old one's owner. Throws DataError
+// or OsError naming the file and what is wrong. The header's count alone would not do: a file
+// that is not whole records, that holds fewer active cards than it counts or that is already
+// converted would become a file that loses or invents cards.
 CategoryStatus examineCategory(FileSystem& files, int k);
 
 // Examines categories 1 to n; throws ScanError listing every problem when there is any.

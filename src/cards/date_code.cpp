@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 
 namespace grt {
 
@@ -15,6 +16,14 @@ int daysInMonth(int year, int month) {
 }
 
 }  // namespace
+
+double makeDateCode(const std::string& dateText, const std::string& timeText) {
+  std::string digits = dateText.substr(8, 2) + dateText.substr(0, 2) + dateText.substr(3, 2) +
+                       timeText.substr(0, 2) + timeText.substr(3, 2) + timeText.substr(6, 2);
+  std::int64_t value = 0;
+  for (char c : digits) value = value * 10 + (c - '0');
+  return static_cast<double>(value);
+}
 
 std::optional<DateCodeParts> readDateCode(double dateCode) {
   constexpr double kLargestCode = 999999999999.0;  // twelve digits
@@ -35,6 +44,20 @@ std::optional<DateCodeParts> readDateCode(double dateCode) {
                parts.minute < 60 && parts.second < 60;
   if (!valid) return std::nullopt;
   return parts;
+}
+
+std::string describeDateCode(double dateCode) {
+  if (std::optional<DateCodeParts> parts = readDateCode(dateCode)) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", parts->year, parts->month,
+                  parts->day, parts->hour, parts->minute, parts->second);
+    return text;
+  }
+  bool whole =
+      std::isfinite(dateCode) && dateCode == std::floor(dateCode) && std::fabs(dateCode) < 1e15;
+  char raw[64];
+  std::snprintf(raw, sizeof raw, whole ? "%.0f" : "%.17g", dateCode);
+  return std::string("date code ") + raw + " (not a valid date)";
 }
 
 }  // namespace grt

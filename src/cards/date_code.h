@@ -1,12 +1,16 @@
 #pragma once
 
-// Reading a card's date code: the number whose twelve decimal digits are YYMMDDhhmmss, stored as
-// a double. The door sorts cards by it, so a code that is no real date and time, or not a whole
+// A card's date code: the number whose twelve decimal digits are YYMMDDhhmmss, stored as a
+// double. The door sorts cards by it, so a code that is no real date and time, or not a whole
 // number, is not one this program would ever write.
 
 #include <optional>
+#include <string>
 
 namespace grt {
+
+// The code for the clock's texts "MM-DD-YYYY" and "HH:MM:SS".
+double makeDateCode(const std::string& dateText, const std::string& timeText);
 
 struct DateCodeParts {
   int year = 0;  // 2000 + YY: the code keeps only the year's last two digits
@@ -20,5 +24,10 @@ struct DateCodeParts {
 // The date and time a code stands for; nullopt unless it is a whole number of at most twelve
 // digits whose parts make a real date (29 February only in a leap year) and a time of day.
 std::optional<DateCodeParts> readDateCode(double dateCode);
+
+// A code as a date and time, "2026-12-12 14:05:10" for 261212140510: the code keeps only the
+// year's last two digits, shown as 20YY. A code that is no date is shown as it is, with
+// "(not a valid date)".
+std::string describeDateCode(double dateCode);
 
 }  // namespace grt

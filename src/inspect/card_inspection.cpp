@@ -1,8 +1,6 @@
 #include "inspect/card_inspection.h"
 
-#include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -11,7 +9,8 @@
 #include "cards/category_scan.h"
 #include "cards/date_code.h"
 #include "platform/cp437.h"
-#include "platform/os_error.h"
+#include "platform/errors.h"
+#include "screen/message_text.h"
 
 namespace grt {
 
@@ -38,58 +37,34 @@ void listRecords(FileSystem& files, const std::string& fileName, int recordLengt
   OldRecordImage oldImage{};
   for (std::int64_t r = 1; r <= records; ++r) {
     auto n = static_cast<std::int32_t>(r);
-    std::string line;
+    std::int16_t status = 0;
+    std::string card;  // what follows the status on a card's line
     if (recordLength == kNewRecordLength) {
       file->read(n, newImage);
       NewCardRecord record = NewCardRecord::decode(newImage);
-      if (r == 1) {
-        inspection.lines.push_back("  header count: " + std::to_string(record.status));
-        continue;
-      }
-      line = statusText(record.status) + ", " + describeDateCode(record.dateCode) + ", " +
-             firstField(record.body, utf8);
+      status = record.status;
+      card = describeDateCode(record.dateCode) + ", " + firstField(record.body, utf8);
     } else {
       file->read(n, oldImage);
       OldCardRecord record = OldCardRecord::decode(oldImage);
-      if (r == 1) {
-        inspection.lines.push_back("  header count: " + std::to_string(record.status));
-        continue;
-      }
-      line = statusText(record.status) + ", " + firstField(record.body, utf8);
+      status = record.status;
+      card = firstField(record.body, utf8);
     }
-    inspection.lines.push_back("  record " + std::to_string(r) + ": " + line);
+    if (r == 1) {
+      inspection.lines.push_back("  header count: " + std::to_string(status));
+    } else {
+      inspection.lines.push_back("  record " + std::to_string(r) + ": " + statusText(status) +
+                                 ", " + card);
+    }
   }
   file->close();
 }
 
 }  // namespace
 
-std::string shownName(const std::string& name) {
-  std::string shown = name;
-  for (char& c : shown) {
-    auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) c = '?';
-  }
-  return shown;
-}
-
-std::string describeDateCode(double dateCode) {
-  if (std::optional<DateCodeParts> parts = readDateCode(dateCode)) {
-    char text[48];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", parts->year, parts->month,
-                  parts->day, parts->hour, parts->minute, parts->second);
-    return text;
-  }
-  bool whole =
-      std::isfinite(dateCode) && dateCode == std::floor(dateCode) && std::fabs(dateCode) < 1e15;
-  char raw[64];
-  std::snprintf(raw, sizeof raw, whole ? "%.0f" : "%.17g", dateCode);
-  return std::string("date code ") + raw + " (not a valid date)";
-}
-
 Inspection inspectCategoryFile(FileSystem& files, const std::string& fileName, bool utf8) {
   Inspection inspection;
-  const std::string name = shownName(fileName);
+  const std::string name = withoutControlBytes(fileName);
   int recordLength = kOldRecordLength;
   try {
     CategoryStatus status = examineCategoryFile(files, fileName);
@@ -103,9 +78,9 @@ Inspection inspectCategoryFile(FileSystem& files, const std::string& fileName, b
     }
   } catch (const DataError& error) {
     // The records are still listed as the old layout, whole ones only, to show what is there.
-    inspection.lines.push_back(name + ": invalid: " + shownName(error.problem()));
+    inspection.lines.push_back(name + ": invalid: " + withoutControlBytes(error.problem()));
   } catch (const OsError& error) {
-    inspection.lines.push_back(name + ": unreadable: " + shownName(error.what()));
+    inspection.lines.push_back(name + ": unreadable: " + withoutControlBytes(error.what()));
     return inspection;
   }
   try {
@@ -113,7 +88,7 @@ Inspection inspectCategoryFile(FileSystem& files, const std::string& fileName, b
   } catch (const std::runtime_error& error) {
     inspection.valid = false;
     inspection.oldActiveCount.reset();
-    inspection.lines.push_back("  " + shownName(error.what()));
+    inspection.lines.push_back("  " + withoutControlBytes(error.what()));
   }
   return inspection;
 }

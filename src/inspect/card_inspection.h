@@ -23,13 +23,4 @@ struct Inspection {
 // ASCII fallback; no line ever holds a control byte.
 Inspection inspectCategoryFile(FileSystem& files, const std::string& fileName, bool utf8);
 
-// The text with any control byte in it shown as '?': for a file name from the command line or
-// from a directory, which must not reach the terminal as a control sequence.
-std::string shownName(const std::string& name);
-
-// A date code as a date and time, "2026-12-12 14:05:10" for 261212140510: the code keeps only
-// the year's last two digits, shown as 20YY. A code that is no date is shown as it is, with
-// "(not a valid date)".
-std::string describeDateCode(double dateCode);
-
 }  // namespace grt

@@ -11,17 +11,14 @@
 #include "cards/category_lookup.h"
 #include "cards/category_scan.h"
 #include "cards/date_code.h"
-#include "inspect/card_inspection.h"
-#include "inspect/conversion_estimate.h"
-#include "platform/os_error.h"
+#include "platform/errors.h"
+#include "screen/message_text.h"
 
 namespace grt {
 
 namespace {
 
-std::string cardsText(std::int64_t n) {
-  return withThousandsSeparators(n) + (n == 1 ? " card" : " cards");
-}
+std::string cardsText(std::int64_t n) { return groupedCountOf(n, "card"); }
 
 std::string carriedText(std::int32_t count) {
   if (count == 0) return "no cards to carry, and none added";
@@ -109,16 +106,15 @@ std::optional<std::string> firstDifference(FileSystem& files, const std::string&
   converted->close();
   if (records > count + 1) {
     std::int64_t extra = records - count - 1;
-    return "holds " + withThousandsSeparators(extra) + (extra == 1 ? " record" : " records") +
-           " more than its " + cardsText(count) + ", from record " +
-           withThousandsSeparators(count + 2) + " on";
+    return "holds " + groupedCountOf(extra, "record") + " more than its " + cardsText(count) +
+           ", from record " + withThousandsSeparators(count + 2) + " on";
   }
   return std::nullopt;
 }
 
 FileCheck checkFile(FileSystem& files, const std::string& oldName, const std::string& newName) {
   auto verdict = [&newName](bool carried, const std::string& text) {
-    return FileCheck{carried, shownName(newName + ": " + text)};
+    return FileCheck{carried, withoutControlBytes(newName + ": " + text)};
   };
   CategoryStatus old;
   try {
@@ -148,13 +144,16 @@ FileCheck checkFile(FileSystem& files, const std::string& oldName, const std::st
     if (auto difference = firstDifference(files, oldName, old.activeCount, newName)) {
       return verdict(false, *difference);
     }
-  } catch (const DataError& error) {
-    return verdict(false, error.what());
-  } catch (const OsError& error) {
+  } catch (const FileError& error) {
     return verdict(false, error.what());
   }
   if (refused) return verdict(false, *refused);
   return verdict(true, carriedText(old.activeCount));
+}
+
+// A category file that could not be found or read in either directory.
+FileCheck notCompared(const FileError& error) {
+  return {false, withoutControlBytes(error.fileName() + ": " + error.what())};
 }
 
 // Anything that cannot be listed as a directory is taken for a file; opening it tells the rest.
@@ -177,15 +176,16 @@ std::vector<FileCheck> compareDirectories(FileSystem& files, const std::string& 
       oldName = findCategoryFile(files, oldDirectory, k);
     } catch (const OsError& error) {
       if (error.errorNumber() == ENOENT) continue;  // no such category
-      checks.push_back({false, shownName(error.fileName() + ": " + error.what())});
+      checks.push_back(notCompared(error));
       continue;
     } catch (const DataError& error) {
-      checks.push_back({false, shownName(error.fileName() + ": " + error.what())});
+      checks.push_back(notCompared(error));
       continue;
     }
     try {
       if (examineCategoryFile(files, oldName).layout == CategoryLayout::kConverted) {
-        checks.push_back({true, shownName(oldName + ": already converted, not compared")});
+        checks.push_back(
+            {true, withoutControlBytes(oldName + ": already converted, not compared")});
         continue;
       }
     } catch (const std::runtime_error&) {
@@ -194,18 +194,16 @@ std::vector<FileCheck> compareDirectories(FileSystem& files, const std::string& 
     compared = true;
     try {
       checks.push_back(checkFile(files, oldName, findCategoryFile(files, newDirectory, k)));
-    } catch (const DataError& error) {
-      checks.push_back({false, shownName(error.fileName() + ": " + error.what())});
-    } catch (const OsError& error) {
-      checks.push_back({false, shownName(error.fileName() + ": " + error.what())});
+    } catch (const FileError& error) {
+      checks.push_back(notCompared(error));
     }
   }
   if (!compared && std::none_of(checks.begin(), checks.end(),
                                 [](const FileCheck& check) { return !check.carried; })) {
     throw CompareUsageError(
-        shownName("'" + oldDirectory +
-                  "' holds no category file in the old layout (cat1.dat to cat30.dat): "
-                  "are OLD and NEW the right way round?"));
+        withoutControlBytes("'" + oldDirectory +
+                            "' holds no category file in the old layout (cat1.dat to cat30.dat): "
+                            "are OLD and NEW the right way round?"));
   }
   return checks;
 }
@@ -220,8 +218,8 @@ std::vector<FileCheck> compareConversion(FileSystem& files, const std::string& o
     const std::string& directory = oldIsDirectory ? oldPath : newPath;
     const std::string& other = oldIsDirectory ? newPath : oldPath;
     throw CompareUsageError(
-        shownName("OLD and NEW must be two category files or two directories: '" + directory +
-                  "' is a directory and '" + other + "' is not"));
+        withoutControlBytes("OLD and NEW must be two category files or two directories: '" +
+                            directory + "' is a directory and '" + other + "' is not"));
   }
   if (oldIsDirectory) return compareDirectories(files, oldPath, newPath);
   return {checkFile(files, oldPath, newPath)};

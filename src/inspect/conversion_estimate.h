@@ -9,9 +9,6 @@
 
 namespace grt {
 
-// The number with a comma between groups of three digits: "1,234", "32,767".
-std::string withThousandsSeparators(std::int64_t n);
-
 // "1,234 active cards in 12 categories: converting them takes about 21 minutes". The time is
 // one second per card: under a minute in seconds, under an hour (59.5 minutes rounded) in
 // minutes, above that in hours and minutes, each rounded to the nearest.

@@ -13,6 +13,7 @@
 #include "inspect/conversion_estimate.h"
 #include "platform/command_line.h"
 #include "platform/system_platform.h"
+#include "screen/message_text.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ int compareMain(const std::vector<std::string>& names, grt::FileSystem& files) {
     std::fprintf(stderr, "grtbook-inspect: %s\n", error.what());
     return 2;
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "grtbook-inspect: %s\n", grt::shownName(error.what()).c_str());
+    std::fprintf(stderr, "grtbook-inspect: %s\n", grt::withoutControlBytes(error.what()).c_str());
     return 1;
   }
 }

@@ -15,14 +15,12 @@ class Clock {
  public:
   virtual ~Clock() = default;
 
-  // Date and time taken from one reading of the clock, so they never straddle midnight.
+  // The date and the time come from one reading of the clock: read one after the other, they
+  // could straddle midnight and stamp a card with the new time on the old day.
   virtual ClockReading now() = 0;
   // Sleeps (without using the processor) until the clock's next whole second begins.
   virtual void sleepUntilNextSecond() = 0;
   virtual void sleepSeconds(std::int32_t seconds) = 0;
-
-  std::string dateText() { return now().dateText; }
-  std::string timeText() { return now().timeText; }
 };
 
 }  // namespace grt

@@ -46,7 +46,6 @@ class RecordFile {
   virtual ~RecordFile() = default;
 
   virtual const std::string& name() const = 0;
-  virtual int recordLength() const = 0;
   virtual FileInfo info() = 0;
   // Fails unless record n lies wholly inside the file: never yields zeros or stale bytes.
   virtual void read(std::int32_t n, std::span<std::uint8_t> record) = 0;

@@ -11,8 +11,8 @@ class Keyboard {
  public:
   virtual ~Keyboard() = default;
 
-  // Returns at once: "" when no key waits, else the oldest waiting key.
-  virtual std::string pollKey() = 0;
+  // The prompt waits for its key rather than asking again and again whether one has come, which
+  // would keep the processor busy for as long as the operator reads the notice.
   // Blocks until a key arrives; nullopt once the input has ended and no key can come. Returns ""
   // when the program was suspended (Ctrl-Z) and has been resumed since the last wait: the screen
   // may have been written over meanwhile, and the caller redraws it before it waits again.

@@ -6,9 +6,9 @@
 
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
-#include "platform/os_error.h"
 
 namespace grt {
 

@@ -3,7 +3,8 @@
 #include <memory>
 
 #include "cards/card_records.h"
-#include "platform/os_error.h"
+#include "platform/errors.h"
+#include "screen/message_text.h"
 
 namespace grt {
 
@@ -23,10 +24,6 @@ std::string withoutTrailingBlanks(std::string text) {
 std::string withoutLeadingBlanks(std::string text) {
   text.erase(0, text.find_first_not_of(' '));
   return text;
-}
-
-std::string lineCount(int lines) {
-  return std::to_string(lines) + (lines == 1 ? " line" : " lines");
 }
 
 // DOS editors end a text file with a Ctrl-Z byte: the file ends there, and whatever follows it
@@ -67,7 +64,8 @@ DoorConfig loadDoorConfig(FileSystem& files, const std::string& path) {
     // A file this short is not a door configuration at all (often the wrong file was named);
     // saying so is clearer than failing on a missing line somewhere inside the reader.
     if (file.atEnd()) {
-      throw DataError(path, "has " + lineCount(line - 1) + "; a door configuration has at least " +
+      throw DataError(path, "has " + countOf(line - 1, "line") +
+                                "; a door configuration has at least " +
                                 std::to_string(kFixedLines));
     }
     std::string text = file.readLine();

@@ -7,20 +7,13 @@
 #include "cards/category_scan.h"
 #include "platform/signals.h"
 #include "run/door_config.h"
+#include "run/prompt.h"
+#include "screen/message_text.h"
 #include "screen/screen_texts.h"
 
 namespace grt {
 
 namespace {
-
-std::string listOf(const std::vector<std::string>& items) {
-  std::string text;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i > 0) text += ", ";
-    text += items[i];
-  }
-  return text;
-}
 
 // What the operator needs to know after the pass stopped with the first `converted` categories
 // done. Categories are named by their files: a category's own name may hold any byte.
@@ -31,7 +24,7 @@ std::string stoppedMessage(const std::string& reason, const ScanResult& scan,
     done.push_back(scan.categories[i].fileName);
   }
   std::string message = reason + "\n";
-  message += done.empty() ? "no category was converted" : "converted: " + listOf(done);
+  message += done.empty() ? "no category was converted" : "converted: " + joined(done, ", ");
   if (converted < scan.categories.size()) {
     message +=
         "; " + scan.categories[converted].fileName +

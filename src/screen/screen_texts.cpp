@@ -71,13 +71,6 @@ void writeFooterRow(Console& console, const std::string& footerLeft,
   console.writeLine(kEdge);
 }
 
-void writeNoticeAndPrompt(Console& console) {
-  console.writeLine("");
-  for (std::string_view line : kNoticeLines) console.writeLine(line);
-  console.writeLine("");
-  writeCentred(console, kPromptText);
-}
-
 }  // namespace
 
 float centreMargin(std::string_view text) {
@@ -130,18 +123,11 @@ void showNoCardsMessage(Console& console) {
   console.beep();
 }
 
-bool askToProceed(Console& console, Keyboard& keyboard, const std::string& footerLeft,
-                  const std::string& footerRight) {
-  writeNoticeAndPrompt(console);
-  // The queue is deliberately not emptied first: a key typed while the box was drawn answers.
-  for (;;) {
-    std::optional<std::string> key = keyboard.waitKey();
-    if (!key) return false;  // no key can come any more: nothing is converted
-    if (!key->empty()) return *key == "P" || *key == "p";
-    // Resumed after a stop: the shell has written on the screen, so the prompt may be gone.
-    showTitleBox(console, footerLeft, footerRight);
-    writeNoticeAndPrompt(console);
-  }
+void showNoticeAndPrompt(Console& console) {
+  console.writeLine("");
+  for (std::string_view line : kNoticeLines) console.writeLine(line);
+  console.writeLine("");
+  writeCentred(console, kPromptText);
 }
 
 void showConvertingLine(Console& console, const std::string& name) {

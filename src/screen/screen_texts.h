@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "platform/console.h"
-#include "platform/keyboard.h"
 
 namespace grt {
 
@@ -64,12 +63,9 @@ void showTitleBox(Console& console, const std::string& footerLeft, const std::st
 // The no-cards message in the row under the box, between two beeps.
 void showNoCardsMessage(Console& console);
 
-// Shows the notice and the prompt and waits for one key: true for "P" or "p", false for any other
-// key and when the input has ended. A key typed before the prompt answers it. When the program is
-// resumed after a stop (Ctrl-Z, then fg) it draws the title box with the two captions, the notice
-// and the prompt again, and goes on waiting.
-bool askToProceed(Console& console, Keyboard& keyboard, const std::string& footerLeft,
-                  const std::string& footerRight);
+// The notice and the prompt in the rows under the title box; the cursor waits in the row below
+// the prompt.
+void showNoticeAndPrompt(Console& console);
 
 // "Converting " and the category's name, on one line.
 void showConvertingLine(Console& console, const std::string& name);

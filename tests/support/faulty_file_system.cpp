@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "platform/os_error.h"
+#include "platform/errors.h"
 
 namespace grt::test {
 

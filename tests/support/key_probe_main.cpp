@@ -2,9 +2,9 @@
 // input through TerminalKeyboard and prints each one in hex, so that a test driving it through a
 // pseudo-terminal can see exactly which keys arrived.
 //
-//   key_probe [--poll] [--await-key] [COUNT]
+//   key_probe [--await-key] [COUNT]
 //
-// --poll reads with a busy loop of pollKey, as the prompt does, instead of waitKey.
+// Keys are read with waitKey, as the prompt reads them.
 // --await-key prints "armed" once the keyboard is set up, and "ready" only once a key is waiting.
 // COUNT keys are read before it exits (0, the default: until the input ends).
 
@@ -18,7 +18,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/os_error.h"
+#include "platform/errors.h"
 #include "platform/posix/terminal_keyboard.h"
 #include "platform/signals.h"
 
@@ -39,24 +39,13 @@ std::string hex(const std::string& key) {
   return text;
 }
 
-std::optional<std::string> nextKey(grt::Keyboard& keyboard, bool busyPoll) {
-  if (!busyPoll) return keyboard.waitKey();
-  for (;;) {
-    std::string key = keyboard.pollKey();
-    if (!key.empty()) return key;
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool busyPoll = false;
   bool awaitKey = false;
   int count = 0;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--poll") == 0) {
-      busyPoll = true;
-    } else if (std::strcmp(argv[i], "--await-key") == 0) {
+    if (std::strcmp(argv[i], "--await-key") == 0) {
       awaitKey = true;
     } else {
       count = std::atoi(argv[i]);
@@ -65,7 +54,7 @@ int main(int argc, char** argv) {
 
   grt::installInterruptHandlers();
   try {
-    grt::TerminalKeyboard keyboard;
+    grt::TerminalKeyboard keyboard(STDIN_FILENO);
     try {
       if (awaitKey) {
         say("armed");
@@ -74,7 +63,7 @@ int main(int argc, char** argv) {
       }
       say("ready");
       for (int keys = 0; count == 0 || keys < count; ++keys) {
-        std::optional<std::string> key = nextKey(keyboard, busyPoll);
+        std::optional<std::string> key = keyboard.waitKey();
         if (!key) {
           say("END");
           break;

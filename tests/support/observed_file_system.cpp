@@ -21,7 +21,6 @@ class ObservedRecordFile : public RecordFile {
       : owner_(owner), real_(std::move(real)) {}
 
   const std::string& name() const override { return real_->name(); }
-  int recordLength() const override { return real_->recordLength(); }
   FileInfo info() override {
     owner_.observe({"examine", name(), ""});
     return real_->info();

@@ -13,17 +13,12 @@ class ScriptedKeyboard : public Keyboard {
  public:
   explicit ScriptedKeyboard(std::deque<std::string> keys = {}) : keys_(std::move(keys)) {}
 
-  std::string pollKey() override {
-    if (keys_.empty()) return "";
-    std::string key = keys_.front();
-    keys_.pop_front();
-    return key;
-  }
-
   std::optional<std::string> waitKey() override {
     ++waits_;
     if (keys_.empty()) return std::nullopt;
-    return pollKey();
+    std::string key = keys_.front();
+    keys_.pop_front();
+    return key;
   }
 
   int waits() const { return waits_; }

@@ -9,7 +9,6 @@
 #include "cards/card_records.h"
 #include "cards/category_conversion.h"
 #include "support/card_fixtures.h"
-#include "support/screen_console.h"
 #include "support/system_files.h"
 
 namespace grt::test {
@@ -20,7 +19,6 @@ namespace {
 class PromptKeyboard : public Keyboard {
  public:
   explicit PromptKeyboard(std::function<void()> whileWaiting) : whileWaiting_(whileWaiting) {}
-  std::string pollKey() override { return next(); }
   std::optional<std::string> waitKey() override { return next(); }
 
  private:
@@ -67,19 +65,8 @@ void writeOldDatabase(const TempDir& dir) {
 Outcome runIn(const TempDir& dir, FileSystem& files, std::function<void()> atPrompt,
               FakeClock clock) {
   WorkingDirectory cwd(dir.path());
-  ScreenConsole console;
   PromptKeyboard keyboard(std::move(atPrompt));
-  Platform platform{"door.cfg", console, keyboard, clock, files};
-  Outcome outcome;
-  try {
-    outcome.end = runConversion(platform);
-  } catch (const PassStopped& stopped) {
-    outcome.error = stopped.what();
-    outcome.inThePass = true;
-  } catch (const std::exception& error) {
-    outcome.error = error.what();
-  }
-  return outcome;
+  return runUpgrade(files, clock, keyboard);
 }
 
 DirectoryState convertedFrom(const DirectoryState& state) {

@@ -14,6 +14,7 @@
 #include "support/card_invariant.h"
 #include "support/door_database.h"
 #include "support/fake_clock.h"
+#include "support/in_process_run.h"
 
 namespace grt::test {
 
@@ -27,11 +28,7 @@ void writeOldDatabase(const TempDir& dir);
 // A door of version 1.3 taking a card: the record behind the last one, then the header's count.
 void doorTakesCard(const TempDir& dir, const std::string& name, const std::string& text);
 
-struct Outcome {
-  std::optional<RunEnd> end;
-  std::string error;
-  bool inThePass = false;
-};
+using Outcome = RunOutcome;
 
 // Runs the conversion in `dir` with `files`, answering P at the prompt after calling `atPrompt`.
 Outcome runIn(const TempDir& dir, FileSystem& files, std::function<void()> atPrompt = {},

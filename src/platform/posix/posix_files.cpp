@@ -16,7 +16,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/os_error.h"
+#include "platform/errors.h"
 #include "platform/paths.h"
 
 namespace grt {
@@ -114,7 +114,6 @@ class PosixRecordFile : public RecordFile {
   }
 
   const std::string& name() const override { return file_.name(); }
-  int recordLength() const override { return recordLength_; }
 
   FileInfo info() override {
     flushWrites();

@@ -4,7 +4,8 @@
 #include <string.h>
 #include <unistd.h>
 
-#include "platform/os_error.h"
+#include "platform/errors.h"
+#include "platform/posix/posix_signals.h"
 
 namespace grt {
 
@@ -19,11 +20,8 @@ void recordSignal(int signalNumber) {
 }  // namespace
 
 void installInterruptHandlers() {
-  struct sigaction action {};
-  action.sa_handler = recordSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;  // no SA_RESTART: a blocking wait must return and look at the signal
-  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) sigaction(signalNumber, &action, nullptr);
+  // No SA_RESTART: a blocking wait must return and look at the signal.
+  for (int signalNumber : kInterruptSignals) installHandler(signalNumber, recordSignal, 0);
   // A closed pipe on standard output must not kill the run in the middle of a conversion.
   signal(SIGPIPE, SIG_IGN);
 }
@@ -36,9 +34,7 @@ void throwIfInterrupted() {
 
 void dieBySignal(int signalNumber) {
   signal(signalNumber, SIG_DFL);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, signalNumber);
+  const sigset_t set = signalSet({signalNumber});
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
   raise(signalNumber);
   _exit(128 + signalNumber);

@@ -5,7 +5,8 @@
 
 #include <cstdio>
 
-#include "platform/os_error.h"
+#include "platform/errors.h"
+#include "platform/posix/posix_time.h"
 #include "platform/signals.h"
 
 namespace grt {
@@ -22,12 +23,6 @@ void sleepUntil(clockid_t clockId, const timespec& deadline) {
     if (result == 0) return;
     if (result != EINTR) throw OsError("sleep on", "the clock", result);
   }
-}
-
-timespec currentTime(clockid_t clockId) {
-  timespec now{};
-  clock_gettime(clockId, &now);
-  return now;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/posix/system_clock.h"
 #include "platform/posix/terminal_console.h"
 #include "platform/posix/terminal_keyboard.h"
+#include "platform/posix/utf8_locale.h"
 
 namespace grt {
 

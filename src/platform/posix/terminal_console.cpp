@@ -1,15 +1,14 @@
 #include "platform/posix/terminal_console.h"
 
 #include <errno.h>
-#include <langinfo.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <clocale>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/cp437.h"
+#include "platform/posix/utf8_locale.h"
 
 namespace grt {
 
@@ -18,16 +17,6 @@ namespace {
 constexpr std::size_t kFlushThreshold = 4096;
 
 }  // namespace
-
-bool localeIsUtf8() {
-  static const bool utf8 = [] {
-    std::setlocale(LC_ALL, "");
-    const char* codeset = nl_langinfo(CODESET);
-    return codeset != nullptr &&
-           (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
-  }();
-  return utf8;
-}
 
 bool isSmartTerminal(int fd) {
   if (isatty(fd) == 0) return false;

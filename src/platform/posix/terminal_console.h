@@ -9,10 +9,6 @@
 
 namespace grt {
 
-// True when the user's locale (LC_ALL, LC_CTYPE, LANG) asks for UTF-8. Adopts the environment's
-// locale with setlocale(LC_ALL, "") on the first call only.
-bool localeIsUtf8();
-
 // Ninja's rule: escape sequences only for a terminal that understands them, that is a tty whose
 // TERM is set and is not "dumb". Pipes and log files get plain lines.
 bool isSmartTerminal(int fd);
@@ -49,9 +45,6 @@ class TerminalConsole : public Console {
   std::optional<ScreenSize> screenSize() const override;
 
   void flush();
-
-  bool smart() const { return smart_; }
-  bool utf8() const { return utf8_; }
 
  private:
   void append(std::string_view bytes);

@@ -3,11 +3,15 @@
 #include <errno.h>
 #include <signal.h>
 #include <sys/select.h>
+#include <termios.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 
-#include "platform/os_error.h"
+#include "platform/errors.h"
+#include "platform/posix/posix_signals.h"
+#include "platform/posix/posix_time.h"
 #include "platform/posix/terminal_suspend.h"
 #include "platform/signals.h"
 
@@ -26,14 +30,8 @@ std::string describeFd(int fd) {
   return "file descriptor " + std::to_string(fd);
 }
 
-timespec monotonicNow() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return now;
-}
-
 long long millisecondsUntil(const timespec& deadline) {
-  timespec now = monotonicNow();
+  timespec now = currentTime(CLOCK_MONOTONIC);
   return (deadline.tv_sec - now.tv_sec) * 1000LL + (deadline.tv_nsec - now.tv_nsec) / 1000000;
 }
 
@@ -43,10 +41,8 @@ long long millisecondsUntil(const timespec& deadline) {
 class InterruptsBlocked {
  public:
   InterruptsBlocked() {
-    sigset_t interrupts;
-    sigemptyset(&interrupts);
-    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGCONT})
-      sigaddset(&interrupts, signalNumber);
+    sigset_t interrupts = signalSet({SIGCONT});
+    for (int signalNumber : kInterruptSignals) sigaddset(&interrupts, signalNumber);
     sigprocmask(SIG_BLOCK, &interrupts, &previous_);
   }
   InterruptsBlocked(const InterruptsBlocked&) = delete;
@@ -66,7 +62,7 @@ enum class Wait { kInput, kTimedOut, kResumed };
 // arrives before or during the wait.
 Wait waitForInput(int fd, int timeoutMilliseconds) {
   if (fd >= FD_SETSIZE) throw OsError("wait for input from", describeFd(fd), EBADF);
-  timespec deadline = monotonicNow();
+  timespec deadline = currentTime(CLOCK_MONOTONIC);
   deadline.tv_sec += timeoutMilliseconds / 1000;
   deadline.tv_nsec += (timeoutMilliseconds % 1000) * 1000000L;
   if (deadline.tv_nsec >= 1000000000L) {
@@ -101,6 +97,26 @@ Wait waitForInput(int fd, int timeoutMilliseconds) {
 }
 
 }  // namespace
+
+// While it lives, the terminal is in key-at-a-time mode. Does nothing when the file descriptor is
+// not a terminal.
+class TerminalMode {
+ public:
+  explicit TerminalMode(int fd);
+  TerminalMode(const TerminalMode&) = delete;
+  TerminalMode& operator=(const TerminalMode&) = delete;
+  ~TerminalMode();
+
+  // See TerminalKeyboard::restore.
+  void restore();
+  bool isTerminal() const { return isTerminal_; }
+
+ private:
+  int fd_;
+  bool isTerminal_ = false;
+  bool changed_ = false;
+  termios original_{};
+};
 
 std::size_t nextKeyLength(std::string_view bytes, bool moreMayFollow) {
   if (bytes.empty()) return 0;
@@ -160,13 +176,11 @@ void TerminalMode::restore() {
   tcflush(fd_, TCIFLUSH);
 }
 
-TerminalKeyboard::TerminalKeyboard(int fd) : fd_(fd), mode_(fd) {}
+TerminalKeyboard::TerminalKeyboard(int fd) : fd_(fd), mode_(std::make_unique<TerminalMode>(fd)) {}
 
-std::string TerminalKeyboard::pollKey() {
-  throwIfInterrupted();  // a caller that polls in a loop never waits anywhere else
-  if (pending_.empty() && !ended_) readMore(0);
-  return keyFromPending();
-}
+TerminalKeyboard::~TerminalKeyboard() = default;
+
+void TerminalKeyboard::restore() { mode_->restore(); }
 
 std::optional<std::string> TerminalKeyboard::waitKey() {
   for (;;) {
@@ -184,7 +198,7 @@ std::string TerminalKeyboard::keyFromPending() {
     takeStashedInput(pending_);
   }
   for (;;) {
-    std::string key = takeKey(mode_.isTerminal() && !ended_);
+    std::string key = takeKey(mode_->isTerminal() && !ended_);
     if (!key.empty() || pending_.empty()) return key;
     // The start of an escape sequence: its rest follows at once, or the ESC was pressed alone.
     if (!readMore(kEscapeSequenceWaitMilliseconds)) return takeKey(false);
@@ -192,8 +206,8 @@ std::string TerminalKeyboard::keyFromPending() {
 }
 
 std::string TerminalKeyboard::takeKey(bool moreMayFollow) {
-  std::size_t length = mode_.isTerminal() ? nextKeyLength(pending_, moreMayFollow)
-                                          : std::min<std::size_t>(1, pending_.size());
+  std::size_t length = mode_->isTerminal() ? nextKeyLength(pending_, moreMayFollow)
+                                           : std::min<std::size_t>(1, pending_.size());
   std::string key = keyText(std::string_view(pending_).substr(0, length));
   pending_.erase(0, length);
   return key;

@@ -1,9 +1,7 @@
 #pragma once
 
-#include <termios.h>
-#include <unistd.h>
-
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,44 +23,29 @@ std::size_t nextKeyLength(std::string_view bytes, bool moreMayFollow);
 // escape sequence (cursor, function and Alt keys) is a NUL followed by the sequence's last byte.
 std::string keyText(std::string_view keyBytes);
 
-// While it lives, a terminal hands over each key as it is typed, without echoing it. Nothing is
-// flushed on the way in: a key typed before the switch is still waiting to be read afterwards.
-// Ctrl-C still raises SIGINT. Ctrl-Z gives the terminal its settings back before the program
-// stops, and fg puts this mode back (see terminal_suspend.h). Does nothing when the file
-// descriptor is not a terminal.
-class TerminalMode {
- public:
-  explicit TerminalMode(int fd = STDIN_FILENO);
-  TerminalMode(const TerminalMode&) = delete;
-  TerminalMode& operator=(const TerminalMode&) = delete;
-  ~TerminalMode();
+class TerminalMode;
 
-  // Gives the terminal back its settings and discards any input not yet read, so that no stray
-  // key reaches the shell. Safe to call more than once; later calls do nothing.
-  void restore();
-  bool isTerminal() const { return isTerminal_; }
-
- private:
-  int fd_;
-  bool isTerminal_ = false;
-  bool changed_ = false;
-  termios original_{};
-};
-
-// The keyboard as a file descriptor, standard input by default. On a terminal it switches the
-// terminal to key-at-a-time mode for as long as it lives and reads escape sequences as one key.
-// Anything else (a pipe, a file) is read as is, each byte one key, until its end.
+// The keyboard as a file descriptor (standard input, for the program). On a terminal it switches
+// the terminal to key-at-a-time mode for as long as it lives and reads escape sequences as one
+// key: while it lives, the terminal hands over each key as it is typed, without echoing it.
+// Nothing is flushed on the way in: a key typed before the switch is still waiting to be read
+// afterwards. Ctrl-C still raises SIGINT. Ctrl-Z gives the terminal its settings back before the
+// program stops, and fg puts this mode back (see terminal_suspend.h). Anything else (a pipe, a
+// file) is read as is, each byte one key, until its end.
 class TerminalKeyboard : public Keyboard {
  public:
-  explicit TerminalKeyboard(int fd = STDIN_FILENO);
+  explicit TerminalKeyboard(int fd);
+  TerminalKeyboard(const TerminalKeyboard&) = delete;
+  TerminalKeyboard& operator=(const TerminalKeyboard&) = delete;
+  ~TerminalKeyboard() override;
 
-  std::string pollKey() override;
   // Throws Interrupted when SIGINT, SIGTERM or SIGHUP arrives before a key does; "" after a resume
   // in the foreground (Ctrl-Z, then fg) that no key came before.
   std::optional<std::string> waitKey() override;
 
-  // Puts the terminal back as it was; see TerminalMode::restore.
-  void restore() { mode_.restore(); }
+  // Gives the terminal back its settings and discards any input not yet read, so that no stray
+  // key reaches the shell. Safe to call more than once; later calls do nothing.
+  void restore();
 
  private:
   // The next complete key off the front of pending_, or "" when none is complete yet.
@@ -74,8 +57,8 @@ class TerminalKeyboard : public Keyboard {
   std::string keyFromPending();
 
   int fd_;
-  TerminalMode mode_;
-  std::string pending_;  // bytes read but not yet handed out as keys
+  std::unique_ptr<TerminalMode> mode_;  // the terminal's settings, kept to be given back
+  std::string pending_;                 // bytes read but not yet handed out as keys
   bool ended_ = false;
 };
 

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 
+#include "platform/posix/posix_signals.h"
+
 namespace grt {
 
 namespace {
@@ -47,14 +49,10 @@ void backToKeyAtATime() {
   resumed = 1;
 }
 
-void installHandler(int signalNumber, void (*handler)(int), struct sigaction* previous) {
-  struct sigaction action {};
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  // File and terminal writes the handler interrupts carry on; the keyboard's wait (pselect) is
-  // never restarted, so it wakes up to see the resume.
-  action.sa_flags = SA_RESTART;
-  sigaction(signalNumber, &action, previous);
+// File and terminal writes the handlers interrupt carry on; the keyboard's wait (pselect) is
+// never restarted, so it wakes up to see the resume.
+void installRestartingHandler(int signalNumber, void (*handler)(int), struct sigaction* previous) {
+  installHandler(signalNumber, handler, SA_RESTART, previous);
 }
 
 void onStop(int) {
@@ -64,9 +62,7 @@ void onStop(int) {
     tcsetattr(terminalFd, TCSANOW, &originalSettings);
   }
   // Stop by the default action, so that the shell sees the SIGTSTP it expects.
-  sigset_t stop;
-  sigemptyset(&stop);
-  sigaddset(&stop, SIGTSTP);
+  const sigset_t stop = signalSet({SIGTSTP});
   signal(SIGTSTP, SIG_DFL);
   sigprocmask(SIG_UNBLOCK, &stop, nullptr);
   raise(SIGTSTP);
@@ -74,7 +70,7 @@ void onStop(int) {
   // program started as a session's leader, with no shell to resume it) the system ignores the
   // stop, and the program must go on as before.
   sigprocmask(SIG_BLOCK, &stop, nullptr);
-  installHandler(SIGTSTP, onStop, nullptr);
+  installRestartingHandler(SIGTSTP, onStop, nullptr);
   backToKeyAtATime();
   errno = savedErrno;
 }
@@ -94,8 +90,8 @@ void armSuspendHandling(int fd, const termios& original, const termios& keyAtATi
   keyAtATimeSettings = keyAtATime;
   stashLength = 0;
   resumed = 0;
-  installHandler(SIGTSTP, onStop, &previousStopAction);
-  installHandler(SIGCONT, onContinue, &previousContinueAction);
+  installRestartingHandler(SIGTSTP, onStop, &previousStopAction);
+  installRestartingHandler(SIGCONT, onContinue, &previousContinueAction);
   armed = 1;
 }
 
@@ -121,9 +117,7 @@ void takeStashedInput(std::string& pending) {
 }
 
 StopsDeferred::StopsDeferred() {
-  sigset_t stop;
-  sigemptyset(&stop);
-  sigaddset(&stop, SIGTSTP);
+  const sigset_t stop = signalSet({SIGTSTP});
   sigprocmask(SIG_BLOCK, &stop, &previous_);
 }
 

@@ -1,6 +1,6 @@
 #include "platform/windows/windows_error.h"
 
-#include "platform/os_error.h"
+#include "platform/errors.h"
 #include "platform/windows/wide_text.h"
 
 namespace grt {

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <string_view>
 
-#include "platform/os_error.h"
+#include "platform/errors.h"
 #include "platform/paths.h"
 #include "platform/windows/wide_text.h"
 #include "platform/windows/windows_error.h"
@@ -152,7 +152,6 @@ class WindowsRecordFile : public RecordFile {
       : file_(handle, std::move(name)), recordLength_(recordLength) {}
 
   const std::string& name() const override { return file_.name(); }
-  int recordLength() const override { return recordLength_; }
 
   FileInfo info() override { return infoOf(file_.get(), name()); }
 

@@ -81,15 +81,6 @@ void WindowsKeyboard::restore() {
   FlushConsoleInputBuffer(input_);
 }
 
-std::string WindowsKeyboard::pollKey() {
-  throwIfInterrupted();  // a caller that polls in a loop never waits anywhere else
-  if (keys_.empty() && !ended_) readAvailable();
-  if (keys_.empty()) return "";
-  std::string key = std::move(keys_.front());
-  keys_.pop_front();
-  return key;
-}
-
 std::optional<std::string> WindowsKeyboard::waitKey() {
   for (;;) {
     throwIfInterrupted();

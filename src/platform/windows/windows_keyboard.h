@@ -26,7 +26,6 @@ class WindowsKeyboard : public Keyboard {
   WindowsKeyboard& operator=(const WindowsKeyboard&) = delete;
   ~WindowsKeyboard() override;
 
-  std::string pollKey() override;
   // Throws Interrupted for Ctrl-C, Ctrl-Break or a closed window before a key comes.
   std::optional<std::string> waitKey() override;
 

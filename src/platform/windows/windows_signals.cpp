@@ -7,7 +7,7 @@
 #include <csignal>
 #include <cstdio>
 
-#include "platform/os_error.h"
+#include "platform/errors.h"
 #include "platform/signals.h"
 #include "platform/windows/interrupt_wake.h"
 

@@ -1,12 +1,29 @@
 #pragma once
 
+// The program's own errors: the operating system's failures, input it refuses, and a stop by a
+// signal. Each is thrown where it happens and turned into a message and an exit status in one
+// place.
+
 #include <stdexcept>
 #include <string>
 
 namespace grt {
 
+// What went wrong with one file: an OsError or a DataError. Where both are reported alike, one
+// catch of this serves them.
+class FileError : public std::runtime_error {
+ public:
+  FileError(const std::string& message, std::string fileName)
+      : std::runtime_error(message), fileName_(std::move(fileName)) {}
+
+  const std::string& fileName() const { return fileName_; }
+
+ private:
+  std::string fileName_;
+};
+
 // A failure reported by the operating system, with what was being done and to which file.
-class OsError : public std::runtime_error {
+class OsError : public FileError {
  public:
   // detail, when given, follows the quoted file name: "cannot rename 'a' to 'b': reason".
   OsError(std::string operation, std::string fileName, int errorNumber, std::string detail = "");
@@ -15,26 +32,20 @@ class OsError : public std::runtime_error {
   OsError(std::string operation, std::string fileName, int errorNumber, std::string detail,
           const std::string& reason);
 
-  const std::string& operation() const { return operation_; }
-  const std::string& fileName() const { return fileName_; }
   int errorNumber() const { return errorNumber_; }
 
  private:
-  std::string operation_;
-  std::string fileName_;
   int errorNumber_;
 };
 
 // Input that the program refuses: a file whose contents are not what they must be.
-class DataError : public std::runtime_error {
+class DataError : public FileError {
  public:
   DataError(std::string fileName, std::string problem);
 
-  const std::string& fileName() const { return fileName_; }
   const std::string& problem() const { return problem_; }
 
  private:
-  std::string fileName_;
   std::string problem_;
 };
 

@@ -1,4 +1,4 @@
-#include "platform/os_error.h"
+#include "platform/errors.h"
 
 #include <string.h>
 
@@ -25,15 +25,11 @@ OsError::OsError(std::string operation, std::string fileName, int errorNumber, s
 
 OsError::OsError(std::string operation, std::string fileName, int errorNumber, std::string detail,
                  const std::string& reason)
-    : std::runtime_error(osMessage(operation, fileName, detail, reason)),
-      operation_(std::move(operation)),
-      fileName_(std::move(fileName)),
+    : FileError(osMessage(operation, fileName, detail, reason), fileName),
       errorNumber_(errorNumber) {}
 
 DataError::DataError(std::string fileName, std::string problem)
-    : std::runtime_error("'" + fileName + "' " + problem),
-      fileName_(std::move(fileName)),
-      problem_(std::move(problem)) {}
+    : FileError("'" + fileName + "' " + problem, fileName), problem_(std::move(problem)) {}
 
 Interrupted::Interrupted(int signalNumber)
     : std::runtime_error(std::string("stopped by SIG") + signalAbbreviation(signalNumber)),

@@ -1,0 +1,51 @@
+#include "screen/message_text.h"
+
+namespace grt {
+
+namespace {
+
+std::string nounFor(std::int64_t n, std::string_view one, std::string_view many) {
+  if (n == 1) return std::string(one);
+  return many.empty() ? std::string(one) + "s" : std::string(many);
+}
+
+}  // namespace
+
+std::string countOf(std::int64_t n, std::string_view one, std::string_view many) {
+  return std::to_string(n) + " " + nounFor(n, one, many);
+}
+
+std::string groupedCountOf(std::int64_t n, std::string_view one, std::string_view many) {
+  return withThousandsSeparators(n) + " " + nounFor(n, one, many);
+}
+
+std::string withThousandsSeparators(std::int64_t n) {
+  std::string digits = std::to_string(n < 0 ? -n : n);
+  std::string text;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
+    text += digits[i];
+  }
+  return n < 0 ? "-" + text : text;
+}
+
+std::string joined(const std::vector<std::string>& items, std::string_view separator,
+                   std::string_view lastSeparator) {
+  std::string text;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) text += i + 1 == items.size() && !lastSeparator.empty() ? lastSeparator : separator;
+    text += items[i];
+  }
+  return text;
+}
+
+std::string withoutControlBytes(std::string_view text) {
+  std::string shown(text);
+  for (char& c : shown) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) c = '?';
+  }
+  return shown;
+}
+
+}  // namespace grt

@@ -1,0 +1,33 @@
+#pragma once
+
+// How the program words the texts of its messages: counts with the noun that fits them, lists,
+// and bytes that must not reach a terminal. The scan, the conversion, the run and the inspector
+// all word their messages alike, so each rule is written here once.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace grt {
+
+// The number and the noun for it: "1 line", "9 lines". `many` is `one` with an "s" when not given.
+std::string countOf(std::int64_t n, std::string_view one, std::string_view many = {});
+
+// The same with the digits in groups of three, for counts that may run to thousands:
+// "1,234 cards".
+std::string groupedCountOf(std::int64_t n, std::string_view one, std::string_view many = {});
+
+// The number with a comma between groups of three digits: "1,234", "32,767".
+std::string withThousandsSeparators(std::int64_t n);
+
+// The items with `separator` between two of them, and `lastSeparator` (when given) between the
+// last two: {"a", "b", "c"} with ", " and " and " is "a, b and c".
+std::string joined(const std::vector<std::string>& items, std::string_view separator,
+                   std::string_view lastSeparator = {});
+
+// The text with every control byte (below 0x20, and 0x7F) shown as '?': a file name or a category
+// name in a message must not reach the terminal as a control sequence.
+std::string withoutControlBytes(std::string_view text);
+
+}  // namespace grt

@@ -1,0 +1,25 @@
+#include "support/in_process_run.h"
+
+#include <exception>
+
+#include "support/screen_console.h"
+
+namespace grt::test {
+
+RunOutcome runUpgrade(FileSystem& files, Clock& clock, Keyboard& keyboard) {
+  ScreenConsole console;
+  Platform platform{"door.cfg", console, keyboard, clock, files};
+  RunOutcome outcome;
+  try {
+    outcome.end = runConversion(platform);
+  } catch (const PassStopped& stopped) {
+    outcome.error = stopped.what();
+    outcome.inThePass = true;
+    outcome.byASignal = stopped.signalNumber() != 0;
+  } catch (const std::exception& error) {
+    outcome.error = error.what();
+  }
+  return outcome;
+}
+
+}  // namespace grt::test

@@ -1,0 +1,24 @@
+#pragma once
+
+// The whole run in this process, on parts a test chooses, for tests that look at how it ends.
+
+#include <optional>
+#include <string>
+
+#include "platform/platform.h"
+#include "run/run_sequence.h"
+
+namespace grt::test {
+
+struct RunOutcome {
+  std::optional<RunEnd> end;  // set when the run returned
+  std::string error;          // the message of what it threw
+  bool inThePass = false;     // it stopped the conversion pass
+  bool byASignal = false;     // what it threw says a signal stopped it
+};
+
+// Runs `grtbook-upgrade door.cfg` in the current directory with these files, clock and keys; what
+// it draws is dropped. Catches whatever the run throws, as the program's main would.
+RunOutcome runUpgrade(FileSystem& files, Clock& clock, Keyboard& keyboard);
+
+}  // namespace grt::test
