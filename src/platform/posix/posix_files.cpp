@@ -12,10 +12,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <vector>
 
+#include "platform/buffered_text_file.h"
 #include "platform/errors.h"
 #include "platform/paths.h"
 
@@ -224,47 +224,24 @@ class PosixRecordFile : public RecordFile {
   std::int32_t writeFirstRecord_ = 0;
 };
 
-class PosixTextFile : public TextFile {
+class PosixTextFile : public BufferedTextFile {
  public:
   PosixTextFile(int fd, std::string name) : file_(fd, std::move(name)) {}
 
   const std::string& name() const override { return file_.name(); }
-
-  std::string readLine() override {
-    if (atEnd()) throw DataError(name(), "ends before the line that was asked for");
-    std::string line;
-    for (;;) {
-      if (next_ == end_ && !fill()) break;
-      std::uint8_t byte = buffer_[next_++];
-      if (byte == '\n') break;
-      line.push_back(static_cast<char>(byte));
-    }
-    if (!line.empty() && line.back() == '\r' && lastWasLineFeed()) line.pop_back();
-    return line;
-  }
-
-  bool atEnd() override { return next_ == end_ && !fill(); }
-
   void close() override { file_.close(); }
 
  private:
-  bool lastWasLineFeed() const { return next_ > 0 && buffer_[next_ - 1] == '\n'; }
-
-  bool fill() {
+  std::size_t readSome(std::span<std::uint8_t> buffer) override {
     for (;;) {
-      ssize_t got = ::read(file_.fd(), buffer_.data(), buffer_.size());
+      ssize_t got = ::read(file_.fd(), buffer.data(), buffer.size());
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) throw OsError("read", name(), errno);
-      next_ = 0;
-      end_ = static_cast<std::size_t>(got);
-      return got > 0;
+      return static_cast<std::size_t>(got);
     }
   }
 
   Descriptor file_;
-  std::array<std::uint8_t, 65536> buffer_{};
-  std::size_t next_ = 0;
-  std::size_t end_ = 0;
 };
 
 }  // namespace

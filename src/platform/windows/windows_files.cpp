@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <string_view>
 
+#include "platform/buffered_text_file.h"
 #include "platform/errors.h"
 #include "platform/paths.h"
 #include "platform/windows/wide_text.h"
@@ -210,48 +211,23 @@ class WindowsRecordFile : public RecordFile {
   int recordLength_;
 };
 
-class WindowsTextFile : public TextFile {
+class WindowsTextFile : public BufferedTextFile {
  public:
   WindowsTextFile(HANDLE handle, std::string name) : file_(handle, std::move(name)) {}
 
   const std::string& name() const override { return file_.name(); }
-
-  std::string readLine() override {
-    if (atEnd()) throw DataError(name(), "ends before the line that was asked for");
-    std::string line;
-    bool endedByLineFeed = false;
-    for (;;) {
-      if (next_ == end_ && !fill()) break;
-      char byte = static_cast<char>(buffer_[next_++]);
-      if (byte == '\n') {
-        endedByLineFeed = true;
-        break;
-      }
-      line.push_back(byte);
-    }
-    if (endedByLineFeed && !line.empty() && line.back() == '\r') line.pop_back();
-    return line;
-  }
-
-  bool atEnd() override { return next_ == end_ && !fill(); }
-
   void close() override { file_.close(); }
 
  private:
-  bool fill() {
+  std::size_t readSome(std::span<std::uint8_t> buffer) override {
     DWORD got = 0;
-    if (!ReadFile(file_.get(), buffer_.data(), static_cast<DWORD>(buffer_.size()), &got, nullptr)) {
+    if (!ReadFile(file_.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
       throwLastError("read", name());
     }
-    next_ = 0;
-    end_ = got;
-    return got > 0;
+    return got;
   }
 
   Handle file_;
-  std::array<std::uint8_t, 65536> buffer_{};
-  std::size_t next_ = 0;
-  std::size_t end_ = 0;
 };
 
 // A virus scanner or an indexer may hold a freshly closed file for a moment, and Windows will not
