@@ -18,6 +18,7 @@
 #include "platform/buffered_text_file.h"
 #include "platform/errors.h"
 #include "platform/paths.h"
+#include "platform/record_positions.h"
 
 namespace grt {
 
@@ -121,20 +122,19 @@ class PosixRecordFile : public RecordFile {
   }
 
   void read(std::int32_t n, std::span<std::uint8_t> record) override {
-    off_t offset = offsetOf(n, record.size());
+    const off_t offset = recordOffset(name(), n, record.size(), recordLength_);
     flushWrites();
     if (offset < readStart_ || offset + recordLength_ > readStart_ + readLength()) {
       fillReadBuffer(n, offset);
     }
     if (offset + recordLength_ > readStart_ + readLength()) {
-      throw DataError(name(), "ends before the end of record " + std::to_string(n) +
-                                  " (a record is " + std::to_string(recordLength_) + " bytes)");
+      throw endsBeforeRecord(name(), n, recordLength_);
     }
     std::memcpy(record.data(), readBuffer_.data() + (offset - readStart_), record.size());
   }
 
   void write(std::int32_t n, std::span<const std::uint8_t> record) override {
-    off_t offset = offsetOf(n, record.size());
+    const off_t offset = recordOffset(name(), n, record.size(), recordLength_);
     readLength_ = 0;  // what was read ahead may now be stale
     bool follows =
         !writeBuffer_.empty() && offset == writeStart_ + static_cast<off_t>(writeBuffer_.size());
@@ -165,15 +165,6 @@ class PosixRecordFile : public RecordFile {
   }
 
  private:
-  static std::string recordText(std::int32_t n) { return "at record " + std::to_string(n); }
-
-  off_t offsetOf(std::int32_t n, std::size_t transferLength) const {
-    if (n < 1 || transferLength != static_cast<std::size_t>(recordLength_)) {
-      throw OsError("transfer", name(), EINVAL, recordText(n));
-    }
-    return static_cast<off_t>(n - 1) * recordLength_;
-  }
-
   off_t readLength() const { return static_cast<off_t>(readLength_); }
 
   // Reads as many whole records as the buffer holds, from record n on, stopping early only at
@@ -187,7 +178,7 @@ class PosixRecordFile : public RecordFile {
                             offset + static_cast<off_t>(done));
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) {
-        throw OsError("read", name(), errno, recordText(n));
+        throw OsError("read", name(), errno, atRecord(n));
       }
       if (got == 0) break;
       done += static_cast<std::size_t>(got);
@@ -206,7 +197,7 @@ class PosixRecordFile : public RecordFile {
       if (put < 0) {
         int error = errno;
         writeBuffer_.clear();
-        throw OsError("write", name(), error, recordText(writeFirstRecord_));
+        throw OsError("write", name(), error, atRecord(writeFirstRecord_));
       }
       done += static_cast<std::size_t>(put);
     }

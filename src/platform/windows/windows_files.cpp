@@ -3,12 +3,12 @@
 #include <windows.h>
 
 #include <array>
-#include <cerrno>
 #include <string_view>
 
 #include "platform/buffered_text_file.h"
 #include "platform/errors.h"
 #include "platform/paths.h"
+#include "platform/record_positions.h"
 #include "platform/windows/wide_text.h"
 #include "platform/windows/windows_error.h"
 
@@ -157,7 +157,7 @@ class WindowsRecordFile : public RecordFile {
   FileInfo info() override { return infoOf(file_.get(), name()); }
 
   void read(std::int32_t n, std::span<std::uint8_t> record) override {
-    std::int64_t offset = offsetOf(n, record.size());
+    const std::int64_t offset = recordOffset(name(), n, record.size(), recordLength_);
     std::size_t done = 0;
     while (done < record.size()) {
       OVERLAPPED position = at(offset + static_cast<std::int64_t>(done));
@@ -166,26 +166,25 @@ class WindowsRecordFile : public RecordFile {
                     &got, &position)) {
         DWORD error = GetLastError();
         if (error == ERROR_HANDLE_EOF) break;
-        throwSystemError("read", name(), error, recordText(n));
+        throwSystemError("read", name(), error, atRecord(n));
       }
       if (got == 0) break;
       done += got;
     }
     if (done < record.size()) {
-      throw DataError(name(), "ends before the end of record " + std::to_string(n) +
-                                  " (a record is " + std::to_string(recordLength_) + " bytes)");
+      throw endsBeforeRecord(name(), n, recordLength_);
     }
   }
 
   void write(std::int32_t n, std::span<const std::uint8_t> record) override {
-    std::int64_t offset = offsetOf(n, record.size());
+    const std::int64_t offset = recordOffset(name(), n, record.size(), recordLength_);
     std::size_t done = 0;
     while (done < record.size()) {
       OVERLAPPED position = at(offset + static_cast<std::int64_t>(done));
       DWORD put = 0;
       if (!WriteFile(file_.get(), record.data() + done, static_cast<DWORD>(record.size() - done),
                      &put, &position)) {
-        throwLastError("write", name(), recordText(n));
+        throwLastError("write", name(), atRecord(n));
       }
       done += put;
     }
@@ -198,15 +197,6 @@ class WindowsRecordFile : public RecordFile {
   void close() override { file_.close(); }
 
  private:
-  static std::string recordText(std::int32_t n) { return "at record " + std::to_string(n); }
-
-  std::int64_t offsetOf(std::int32_t n, std::size_t transferLength) const {
-    if (n < 1 || transferLength != static_cast<std::size_t>(recordLength_)) {
-      throw OsError("transfer", name(), EINVAL, recordText(n));
-    }
-    return static_cast<std::int64_t>(n - 1) * recordLength_;
-  }
-
   Handle file_;
   int recordLength_;
 };
