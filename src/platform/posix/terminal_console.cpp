@@ -7,16 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/cp437.h"
 #include "platform/posix/utf8_locale.h"
 
 namespace grt {
-
-namespace {
-
-constexpr std::size_t kFlushThreshold = 4096;
-
-}  // namespace
 
 bool isSmartTerminal(int fd) {
   if (isatty(fd) == 0) return false;
@@ -25,49 +18,12 @@ bool isSmartTerminal(int fd) {
 }
 
 TerminalConsole::TerminalConsole(int fd, bool smart, bool utf8)
-    : fd_(fd), smart_(smart), utf8_(utf8) {}
+    : BufferedConsole(smart, utf8, smart ? "\r\n" : "\n"), fd_(fd) {}
 
 TerminalConsole::~TerminalConsole() { flush(); }
 
-void TerminalConsole::clearScreen() {
-  if (smart_) {
-    append("\x1b[H\x1b[2J");
-    atLineStart_ = true;
-  } else {
-    endPartialLine();
-  }
-}
-
-void TerminalConsole::moveCursor(int row, int column) {
-  if (smart_) {
-    append("\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H");
-    atLineStart_ = column == 1;
-  } else if (column == 1) {
-    endPartialLine();
-  }
-}
-
-void TerminalConsole::write(std::string_view text) {
-  if (text.empty()) return;
-  append(translateCp437(text, utf8_));
-  atLineStart_ = false;
-}
-
-void TerminalConsole::writeLine(std::string_view text) {
-  write(text);
-  append(smart_ ? "\r\n" : "\n");
-  atLineStart_ = true;
-  flush();
-}
-
-void TerminalConsole::beep() {
-  if (!smart_) return;
-  append("\a");
-  flush();
-}
-
 std::optional<ScreenSize> TerminalConsole::screenSize() const {
-  if (!smart_) return std::nullopt;
+  if (!smart()) return std::nullopt;
   winsize size{};
   if (ioctl(fd_, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) {
     return std::nullopt;
@@ -75,10 +31,10 @@ std::optional<ScreenSize> TerminalConsole::screenSize() const {
   return ScreenSize{size.ws_col, size.ws_row};
 }
 
-void TerminalConsole::flush() {
+void TerminalConsole::send(std::string_view bytes) {
   std::size_t done = 0;
-  while (done < pending_.size()) {
-    const ssize_t n = ::write(fd_, pending_.data() + done, pending_.size() - done);
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
     } else if (n < 0 && errno == EINTR) {
@@ -87,18 +43,6 @@ void TerminalConsole::flush() {
       break;  // the screen is gone; the run goes on without it
     }
   }
-  pending_.clear();
-}
-
-void TerminalConsole::append(std::string_view bytes) {
-  pending_ += bytes;
-  if (pending_.size() >= kFlushThreshold) flush();
-}
-
-void TerminalConsole::endPartialLine() {
-  if (atLineStart_) return;
-  append(smart_ ? "\r\n" : "\n");
-  atLineStart_ = true;
 }
 
 std::unique_ptr<TerminalConsole> makeTerminalConsole(int fd) {

@@ -1,27 +1,38 @@
 #include "platform/windows/windows_console.h"
 
 #include <algorithm>
+#include <string>
 
-#include "platform/cp437.h"
 #include "platform/windows/wide_text.h"
 
 namespace grt {
 
 namespace {
 
-constexpr std::size_t kFlushThreshold = 4096;
 // ENABLE_VIRTUAL_TERMINAL_PROCESSING, which older SDK headers lack.
 constexpr DWORD kVirtualTerminalProcessing = 0x0004;
 
+bool isHandle(HANDLE output) { return output != nullptr && output != INVALID_HANDLE_VALUE; }
+
+std::optional<DWORD> consoleModeOf(HANDLE output) {
+  DWORD mode = 0;
+  if (!isHandle(output) || !GetConsoleMode(output, &mode)) return std::nullopt;
+  return mode;
+}
+
 }  // namespace
 
-WindowsConsole::WindowsConsole(HANDLE output) : output_(output) {
-  if (output_ == nullptr || output_ == INVALID_HANDLE_VALUE) return;  // nowhere to show anything
-  if (!GetConsoleMode(output_, &originalMode_)) {
-    utf8_ = GetConsoleOutputCP() == CP_UTF8;
-    return;
-  }
-  smart_ = true;
+WindowsConsole::WindowsConsole(HANDLE output) : WindowsConsole(output, consoleModeOf(output)) {}
+
+// A console shows every glyph through WriteConsoleW; redirected output is UTF-8 only when the
+// console's output code page is, and with no output at all nothing is shown either way.
+WindowsConsole::WindowsConsole(HANDLE output, std::optional<DWORD> mode)
+    : BufferedConsole(mode.has_value(),
+                      mode.has_value() || !isHandle(output) || GetConsoleOutputCP() == CP_UTF8,
+                      "\r\n"),
+      output_(output),
+      originalMode_(mode.value_or(0)) {
+  if (!mode) return;
   DWORD wanted = originalMode_ | ENABLE_PROCESSED_OUTPUT | kVirtualTerminalProcessing;
   DWORD now = 0;
   if (wanted == originalMode_) {
@@ -42,18 +53,13 @@ void WindowsConsole::restore() {
   SetConsoleMode(output_, originalMode_);
 }
 
-void WindowsConsole::clearScreen() {
-  if (!smart_) {
-    endPartialLine();
-    return;
-  }
-  atLineStart_ = true;
+// The visible window is emptied and the cursor goes to its top left corner, as the escape
+// sequences do on a terminal; what scrolled away above stays.
+void WindowsConsole::eraseScreen() {
   if (virtualTerminal_) {
-    append("\x1b[H\x1b[2J");
+    BufferedConsole::eraseScreen();
     return;
   }
-  // The visible window is emptied and the cursor goes to its top left corner, as the escape
-  // sequences do on a terminal; what scrolled away above stays.
   flush();
   CONSOLE_SCREEN_BUFFER_INFO screen{};
   if (!GetConsoleScreenBufferInfo(output_, &screen)) return;
@@ -66,14 +72,9 @@ void WindowsConsole::clearScreen() {
   SetConsoleCursorPosition(output_, COORD{screen.srWindow.Left, screen.srWindow.Top});
 }
 
-void WindowsConsole::moveCursor(int row, int column) {
-  if (!smart_) {
-    if (column == 1) endPartialLine();
-    return;
-  }
-  atLineStart_ = column == 1;
+void WindowsConsole::placeCursor(int row, int column) {
   if (virtualTerminal_) {
-    append("\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H");
+    BufferedConsole::placeCursor(row, column);
     return;
   }
   flush();
@@ -84,38 +85,19 @@ void WindowsConsole::moveCursor(int row, int column) {
   SetConsoleCursorPosition(output_, COORD{static_cast<SHORT>(x), static_cast<SHORT>(y)});
 }
 
-void WindowsConsole::write(std::string_view text) {
-  if (text.empty()) return;
-  append(translateCp437(text, utf8_));
-  atLineStart_ = false;
-}
-
-// CR LF on both: it is the line end of Windows' text files, and what the console needs.
-void WindowsConsole::writeLine(std::string_view text) {
-  write(text);
-  append("\r\n");
-  atLineStart_ = true;
-  flush();
-}
-
-void WindowsConsole::beep() {
-  if (!smart_) return;
-  append("\a");
-  flush();
-}
-
 std::optional<ScreenSize> WindowsConsole::screenSize() const {
-  if (!smart_) return std::nullopt;
+  if (!smart()) return std::nullopt;
   CONSOLE_SCREEN_BUFFER_INFO screen{};
   if (!GetConsoleScreenBufferInfo(output_, &screen)) return std::nullopt;
   return ScreenSize{screen.srWindow.Right - screen.srWindow.Left + 1,
                     screen.srWindow.Bottom - screen.srWindow.Top + 1};
 }
 
-void WindowsConsole::flush() {
-  if (pending_.empty()) return;
-  if (smart_) {
-    std::wstring wide = wideFromUtf8(pending_);
+// A console takes the text as UTF-16, so that the code page 437 glyphs show whatever its code
+// page; redirected output gets the bytes themselves.
+void WindowsConsole::send(std::string_view bytes) {
+  if (smart()) {
+    const std::wstring wide = wideFromUtf8(bytes);
     std::size_t done = 0;
     while (done < wide.size()) {
       DWORD put = 0;
@@ -126,30 +108,18 @@ void WindowsConsole::flush() {
       }
       done += put;
     }
-  } else {
-    std::size_t done = 0;
-    while (done < pending_.size()) {
-      DWORD put = 0;
-      if (!WriteFile(output_, pending_.data() + done, static_cast<DWORD>(pending_.size() - done),
-                     &put, nullptr) ||
-          put == 0) {
-        break;
-      }
-      done += put;
-    }
+    return;
   }
-  pending_.clear();
-}
-
-void WindowsConsole::append(std::string_view bytes) {
-  pending_ += bytes;
-  if (pending_.size() >= kFlushThreshold) flush();
-}
-
-void WindowsConsole::endPartialLine() {
-  if (atLineStart_) return;
-  append("\r\n");
-  atLineStart_ = true;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    DWORD put = 0;
+    if (!WriteFile(output_, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &put,
+                   nullptr) ||
+        put == 0) {
+      break;
+    }
+    done += put;
+  }
 }
 
 }  // namespace grt

@@ -3,10 +3,9 @@
 #include <windows.h>
 
 #include <optional>
-#include <string>
 #include <string_view>
 
-#include "platform/console.h"
+#include "platform/buffered_console.h"
 
 namespace grt {
 
@@ -18,41 +17,35 @@ namespace grt {
 // whatever the console's code page. Redirected output is the plain console, as a pipe on Linux
 // gets: lines only, no cursor movement, no beep, UTF-8 when the console's output code page is
 // UTF-8 and the ASCII fallback otherwise. No byte of a caller's text acts as a control character.
-class WindowsConsole : public Console {
+class WindowsConsole : public BufferedConsole {
  public:
+  // The line end is CR LF, smart or plain: it is the line end of Windows' text files, and what the
+  // console needs.
   explicit WindowsConsole(HANDLE output);
-  WindowsConsole(const WindowsConsole&) = delete;
-  WindowsConsole& operator=(const WindowsConsole&) = delete;
   ~WindowsConsole() override;
 
-  void clearScreen() override;
-  void moveCursor(int row, int column) override;
-  void write(std::string_view text) override;
-  void writeLine(std::string_view text) override;
-  void beep() override;
   // The console window's visible part (not its scroll-back buffer), as a terminal's window size
   // is; nullopt for redirected output.
   std::optional<ScreenSize> screenSize() const override;
 
-  void flush();
   // Flushes, and gives the console back the mode it had.
   void restore();
 
-  bool smart() const { return smart_; }
-  bool virtualTerminal() const { return virtualTerminal_; }
+  using BufferedConsole::smart;
 
  private:
-  void append(std::string_view bytes);
-  void endPartialLine();
+  // mode: the console's mode, nullopt when the output is no console.
+  WindowsConsole(HANDLE output, std::optional<DWORD> mode);
+
+  void send(std::string_view bytes) override;
+  // Through the console API where the console has no virtual terminal sequences.
+  void eraseScreen() override;
+  void placeCursor(int row, int column) override;
 
   HANDLE output_;
-  bool smart_ = false;
   bool virtualTerminal_ = false;
-  bool utf8_ = true;
   bool modeChanged_ = false;
   DWORD originalMode_ = 0;
-  bool atLineStart_ = true;
-  std::string pending_;  // UTF-8 for a console, the bytes themselves for redirected output
 };
 
 }  // namespace grt
