@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,13 +35,9 @@ void reportError(const std::string& message) {
 
 int main(int argc, char** argv) {
   // Answered before the terminal or any file is touched.
-  switch (grt::infoRequest(argc, argv)) {
-    case grt::InfoRequest::kHelp:
-      return grt::printInfo("grtbook-upgrade", grt::upgradeHelpText());
-    case grt::InfoRequest::kVersion:
-      return grt::printInfo("grtbook-upgrade", grt::versionText("grtbook-upgrade"));
-    case grt::InfoRequest::kNone:
-      break;
+  if (std::optional<int> status =
+          grt::answerInfoRequest(argc, argv, "grtbook-upgrade", grt::upgradeHelpText())) {
+    return *status;
   }
 
   grt::installInterruptHandlers();

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,13 +68,9 @@ constexpr const char* kHelpText =
 }  // namespace
 
 int main(int argc, char** argv) {
-  switch (grt::infoRequest(argc, argv)) {
-    case grt::InfoRequest::kHelp:
-      return grt::printInfo("grtbook-inspect", kHelpText);
-    case grt::InfoRequest::kVersion:
-      return grt::printInfo("grtbook-inspect", grt::versionText("grtbook-inspect"));
-    case grt::InfoRequest::kNone:
-      break;
+  if (std::optional<int> status =
+          grt::answerInfoRequest(argc, argv, "grtbook-inspect", kHelpText)) {
+    return *status;
   }
   std::vector<std::string> names = grt::programArguments(argc, argv);
   std::unique_ptr<grt::FileSystem> files = grt::makeSystemFileSystem();

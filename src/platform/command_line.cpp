@@ -12,6 +12,25 @@ namespace {
 
 constexpr std::string_view kPackageName = "grtbook-upgrade";
 
+std::string versionText(std::string_view programName) {
+  std::string text(programName);
+  if (programName != kPackageName) text += " (" + std::string(kPackageName) + ")";
+  return text + " " + std::string(kProgramVersion) + "\n";
+}
+
+int printInfo(std::string_view programName, std::string_view text) {
+  errno = 0;
+  const bool written =
+      std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
+  if (written) return 0;
+  const int error = errno;
+  std::string message(programName);
+  message += ": cannot write to standard output";
+  if (error != 0) message += std::string(": ") + std::strerror(error);
+  std::fprintf(stderr, "%s\n", message.c_str());
+  return 1;
+}
+
 }  // namespace
 
 std::string commandTail(int argc, const char* const* argv) {
@@ -35,23 +54,17 @@ InfoRequest infoRequest(int argc, const char* const* argv) {
   return InfoRequest::kNone;
 }
 
-std::string versionText(std::string_view programName) {
-  std::string text(programName);
-  if (programName != kPackageName) text += " (" + std::string(kPackageName) + ")";
-  return text + " " + std::string(kProgramVersion) + "\n";
-}
-
-int printInfo(std::string_view programName, std::string_view text) {
-  errno = 0;
-  const bool written =
-      std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
-  if (written) return 0;
-  const int error = errno;
-  std::string message(programName);
-  message += ": cannot write to standard output";
-  if (error != 0) message += std::string(": ") + std::strerror(error);
-  std::fprintf(stderr, "%s\n", message.c_str());
-  return 1;
+std::optional<int> answerInfoRequest(int argc, const char* const* argv,
+                                     std::string_view programName, std::string_view helpText) {
+  switch (infoRequest(argc, argv)) {
+    case InfoRequest::kHelp:
+      return printInfo(programName, helpText);
+    case InfoRequest::kVersion:
+      return printInfo(programName, versionText(programName));
+    case InfoRequest::kNone:
+      break;
+  }
+  return std::nullopt;
 }
 
 }  // namespace grt

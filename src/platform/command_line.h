@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,12 +18,12 @@ std::string commandTail(int argc, const char* const* argv);
 enum class InfoRequest { kNone, kHelp, kVersion };
 InfoRequest infoRequest(int argc, const char* const* argv);
 
-// "grtbook-upgrade 1.0.0", or for another program of the package "grtbook-inspect
-// (grtbook-upgrade) 1.0.0", and a line end.
-std::string versionText(std::string_view programName);
-
-// Writes text to standard output. The exit status: 0, or 1 after a message on standard error when
-// the text could not be written (a full disk, a closed pipe), so that a script notices.
-int printInfo(std::string_view programName, std::string_view text);
+// Answers an info request on standard output: helpText for --help, the version line for --version
+// ("grtbook-upgrade 1.0.0", or for another program of the package "grtbook-inspect
+// (grtbook-upgrade) 1.0.0"). Returns the exit status to end with: 0, or 1 after a message on
+// standard error when the text could not be written (a full disk, a closed pipe), so that a script
+// notices. nullopt for any other command line, which is the program's to run.
+std::optional<int> answerInfoRequest(int argc, const char* const* argv,
+                                     std::string_view programName, std::string_view helpText);
 
 }  // namespace grt
