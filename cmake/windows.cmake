@@ -9,7 +9,7 @@ target_sources(grtbook PRIVATE
   src/platform/windows/windows_signals.cpp
   src/platform/windows/windows_keyboard.cpp
   src/platform/windows/windows_console.cpp
-  src/platform/windows/system_platform.cpp
+  src/platform/windows/system_parts.cpp
 )
 # Wide-character APIs only, and no min/max macros in the way of the standard library's.
 target_compile_definitions(grtbook PUBLIC UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX

@@ -34,6 +34,10 @@ class BufferedConsole : public Console {
 
   // Sends what is pending to the screen.
   void flush();
+  // Everything written has reached the screen, and the console is as it was before the program
+  // started. Safe to call more than once. Here only a flush; a console that changed a mode gives
+  // it back too.
+  virtual void restore() { flush(); }
 
  protected:
   // lineEnd ends every line the console writes; utf8 chooses between UTF-8 and the ASCII fallback.

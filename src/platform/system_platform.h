@@ -1,7 +1,8 @@
 #pragma once
 
 // The real machine, for the programs' main functions. Each operating system's folder builds it
-// from its own console, keyboard, clock and files; nothing else in the programs knows which one.
+// from its own console, keyboard, clock and files (system_parts.h); nothing else in the programs
+// knows which one.
 
 #include <memory>
 #include <string>

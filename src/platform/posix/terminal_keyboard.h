@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/keyboard.h"
+#include "platform/system_parts.h"
 
 namespace grt {
 
@@ -32,7 +32,7 @@ class TerminalMode;
 // afterwards. Ctrl-C still raises SIGINT. Ctrl-Z gives the terminal its settings back before the
 // program stops, and fg puts this mode back (see terminal_suspend.h). Anything else (a pipe, a
 // file) is read as is, each byte one key, until its end.
-class TerminalKeyboard : public Keyboard {
+class TerminalKeyboard : public SystemKeyboard {
  public:
   explicit TerminalKeyboard(int fd);
   TerminalKeyboard(const TerminalKeyboard&) = delete;
@@ -43,9 +43,8 @@ class TerminalKeyboard : public Keyboard {
   // in the foreground (Ctrl-Z, then fg) that no key came before.
   std::optional<std::string> waitKey() override;
 
-  // Gives the terminal back its settings and discards any input not yet read, so that no stray
-  // key reaches the shell. Safe to call more than once; later calls do nothing.
-  void restore();
+  // Later calls do nothing.
+  void restore() override;
 
  private:
   // The next complete key off the front of pending_, or "" when none is complete yet.

@@ -29,7 +29,7 @@ class WindowsConsole : public BufferedConsole {
   std::optional<ScreenSize> screenSize() const override;
 
   // Flushes, and gives the console back the mode it had.
-  void restore();
+  void restore() override;
 
   using BufferedConsole::smart;
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/keyboard.h"
+#include "platform/system_parts.h"
 
 namespace grt {
 
@@ -19,7 +19,7 @@ std::optional<std::string> consoleKeyText(const KEY_EVENT_RECORD& key);
 // long as this lives; its input buffer is not flushed on the way in, so a key typed early still
 // answers. Ctrl-C stays with the console control handler. Redirected input (a pipe, a file, NUL)
 // is read as is, each byte one key, until its end.
-class WindowsKeyboard : public Keyboard {
+class WindowsKeyboard : public SystemKeyboard {
  public:
   explicit WindowsKeyboard(HANDLE input);
   WindowsKeyboard(const WindowsKeyboard&) = delete;
@@ -29,9 +29,7 @@ class WindowsKeyboard : public Keyboard {
   // Throws Interrupted for Ctrl-C, Ctrl-Break or a closed window before a key comes.
   std::optional<std::string> waitKey() override;
 
-  // Gives the console back its mode and drops keys not yet read, so that none reaches the shell.
-  // Safe to call more than once.
-  void restore();
+  void restore() override;
   bool isConsole() const { return isConsole_; }
 
  private:

@@ -1,11 +1,12 @@
-#include "platform/system_platform.h"
+// The Windows machine's parts for SystemPlatform and the programs.
+
+#include "platform/system_parts.h"
 
 #include <windows.h>
 // shellapi.h needs the types of windows.h.
 #include <shellapi.h>
 
-#include <optional>
-
+#include "platform/system_platform.h"
 #include "platform/windows/wide_text.h"
 #include "platform/windows/windows_clock.h"
 #include "platform/windows/windows_console.h"
@@ -30,31 +31,14 @@ std::unique_ptr<FileSystem> makeSystemFileSystem() { return std::make_unique<Win
 
 bool standardOutputTakesUtf8() { return GetConsoleOutputCP() == CP_UTF8; }
 
-struct SystemPlatform::Parts {
-  std::string commandTail;
-  WindowsConsole console{GetStdHandle(STD_OUTPUT_HANDLE)};
-  WindowsClock clock;
-  WindowsFileSystem files;
-  std::optional<WindowsKeyboard> keyboard;
-  std::optional<Platform> platform;
-};
-
-SystemPlatform::SystemPlatform(std::string commandTail) : parts_(std::make_unique<Parts>()) {
-  parts_->commandTail = std::move(commandTail);
+std::unique_ptr<BufferedConsole> makeStandardConsole() {
+  return std::make_unique<WindowsConsole>(GetStdHandle(STD_OUTPUT_HANDLE));
 }
 
-SystemPlatform::~SystemPlatform() { restore(); }
-
-Platform& SystemPlatform::start() {
-  parts_->keyboard.emplace(GetStdHandle(STD_INPUT_HANDLE));
-  parts_->platform.emplace(Platform{parts_->commandTail, parts_->console, *parts_->keyboard,
-                                    parts_->clock, parts_->files});
-  return *parts_->platform;
+std::unique_ptr<SystemKeyboard> makeStandardKeyboard() {
+  return std::make_unique<WindowsKeyboard>(GetStdHandle(STD_INPUT_HANDLE));
 }
 
-void SystemPlatform::restore() {
-  parts_->console.restore();
-  if (parts_->keyboard) parts_->keyboard->restore();
-}
+std::unique_ptr<Clock> makeSystemClock() { return std::make_unique<WindowsClock>(); }
 
 }  // namespace grt
