@@ -17,6 +17,20 @@ std::string osMessage(const std::string& operation, const std::string& fileName,
   return message + ": " + reason;
 }
 
+// The signal's name as the shell gives it. A table of our own rather than the C library's: not
+// every C library can name a signal, and only these three ever stop a run.
+std::string signalName(int signalNumber) {
+  switch (signalNumber) {
+    case kHangupSignal:
+      return "SIGHUP";
+    case kInterruptSignal:
+      return "SIGINT";
+    case kTerminateSignal:
+      return "SIGTERM";
+  }
+  return "signal " + std::to_string(signalNumber);
+}
+
 }  // namespace
 
 OsError::OsError(std::string operation, std::string fileName, int errorNumber, std::string detail)
@@ -32,7 +46,6 @@ DataError::DataError(std::string fileName, std::string problem)
     : FileError("'" + fileName + "' " + problem, fileName), problem_(std::move(problem)) {}
 
 Interrupted::Interrupted(int signalNumber)
-    : std::runtime_error(std::string("stopped by SIG") + signalAbbreviation(signalNumber)),
-      signalNumber_(signalNumber) {}
+    : std::runtime_error("stopped by " + signalName(signalNumber)), signalNumber_(signalNumber) {}
 
 }  // namespace grt

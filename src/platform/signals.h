@@ -9,7 +9,12 @@ void installInterruptHandlers();
 int pendingInterrupt();  // the signal number, or 0
 void throwIfInterrupted();
 [[noreturn]] void dieBySignal(int signalNumber);
-// The signal's name without "SIG", as messages show it: "INT" for SIGINT.
-const char* signalAbbreviation(int signalNumber);
+
+// The three signals that stop a run, by the numbers POSIX systems give them. Windows, which has no
+// such signals, uses the same numbers for its console's Ctrl-C, closed window and logoff, so that
+// messages and exit statuses (128 + n) are the same on both.
+inline constexpr int kHangupSignal = 1;
+inline constexpr int kInterruptSignal = 2;
+inline constexpr int kTerminateSignal = 15;
 
 }  // namespace grt

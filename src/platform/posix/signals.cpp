@@ -9,6 +9,9 @@
 
 namespace grt {
 
+static_assert(SIGHUP == kHangupSignal && SIGINT == kInterruptSignal && SIGTERM == kTerminateSignal,
+              "messages and exit statuses name the signals by these numbers");
+
 namespace {
 
 volatile sig_atomic_t receivedSignal = 0;
@@ -38,20 +41,6 @@ void dieBySignal(int signalNumber) {
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
   raise(signalNumber);
   _exit(128 + signalNumber);
-}
-
-// A table of our own rather than the C library's: not every C library can name a signal, and
-// only these three ever stop a run.
-const char* signalAbbreviation(int signalNumber) {
-  switch (signalNumber) {
-    case SIGINT:
-      return "INT";
-    case SIGTERM:
-      return "TERM";
-    case SIGHUP:
-      return "HUP";
-  }
-  return "?";
 }
 
 }  // namespace grt

@@ -16,9 +16,11 @@ namespace grt {
 namespace {
 
 // The POSIX numbers, which Windows' C library only partly defines.
-constexpr int kHangup = 1;      // SIGHUP: the console window was closed
-constexpr int kInterrupt = 2;   // SIGINT: Ctrl-C or Ctrl-Break
-constexpr int kTerminate = 15;  // SIGTERM: the user logs off or the system shuts down
+// The console's events, as the signals they stand for: Ctrl-C and Ctrl-Break interrupt, a closed
+// window hangs up, a logoff or shutdown terminates.
+constexpr int kHangup = kHangupSignal;
+constexpr int kInterrupt = kInterruptSignal;
+constexpr int kTerminate = kTerminateSignal;
 
 volatile LONG receivedSignal = 0;
 
@@ -72,19 +74,6 @@ void throwIfInterrupted() {
 void dieBySignal(int signalNumber) {
   std::fflush(nullptr);
   ExitProcess(static_cast<UINT>(128 + signalNumber));
-}
-
-const char* signalAbbreviation(int signalNumber) {
-  switch (signalNumber) {
-    case kHangup:
-      return "HUP";
-    case kInterrupt:
-      return "INT";
-    case kTerminate:
-      return "TERM";
-    default:
-      return "?";
-  }
 }
 
 }  // namespace grt
