@@ -1,8 +1,7 @@
 #include "inspect/conversion_check.h"
 
-#include <errno.h>
-
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <memory>
 #include <optional>

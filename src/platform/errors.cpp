@@ -1,7 +1,6 @@
 #include "platform/errors.h"
 
-#include <string.h>
-
+#include <cstring>
 #include <string>
 
 #include "platform/signals.h"
@@ -35,7 +34,7 @@ std::string signalName(int signalNumber) {
 
 OsError::OsError(std::string operation, std::string fileName, int errorNumber, std::string detail)
     : OsError(std::move(operation), std::move(fileName), errorNumber, std::move(detail),
-              strerror(errorNumber)) {}
+              std::strerror(errorNumber)) {}
 
 OsError::OsError(std::string operation, std::string fileName, int errorNumber, std::string detail,
                  const std::string& reason)
