@@ -156,6 +156,9 @@ TerminalMode::TerminalMode(int fd) : fd_(fd) {
   keyAtATime.c_lflag |= NOFLSH;
   keyAtATime.c_cc[VMIN] = 1;
   keyAtATime.c_cc[VTIME] = 0;
+  // A Ctrl-Z between the switch and the arming of its handler would stop the program with the
+  // terminal in key-at-a-time mode: it waits until both are done.
+  StopsDeferred stopsDeferred;
   // TCSANOW, not TCSAFLUSH: a key typed before the prompt appears must still answer it.
   if (tcsetattr(fd, TCSANOW, &keyAtATime) != 0) {
     throw OsError("set the mode of", describeFd(fd), errno);
@@ -169,6 +172,8 @@ TerminalMode::~TerminalMode() { restore(); }
 void TerminalMode::restore() {
   if (!changed_) return;
   changed_ = false;
+  // Likewise on the way out: a Ctrl-Z waits until the terminal has its settings back.
+  StopsDeferred stopsDeferred;
   disarmSuspendHandling();
   // Settings first, then the flush, so that no key can slip in between and be left over for the
   // shell. TCSAFLUSH would do both but waits for the output to drain, which could be forever.
