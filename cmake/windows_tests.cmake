@@ -40,6 +40,7 @@ add_executable(grtbook_tests EXCLUDE_FROM_ALL
   tests/command_line_test.cpp
   tests/sample_database_test.cpp
   tests/cp437_test.cpp
+  tests/paths_test.cpp
   tests/buffered_text_file_test.cpp
   tests/record_positions_test.cpp
   tests/screen_texts_test.cpp

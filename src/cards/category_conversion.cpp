@@ -1,6 +1,7 @@
 #include "cards/category_conversion.h"
 
 #include <memory>
+#include <optional>
 
 #include "cards/card_records.h"
 #include "cards/date_code.h"
@@ -24,9 +25,10 @@ void closeQuietly(std::unique_ptr<RecordFile>& file) {
 // Removes the temporary file only while it is still the one this conversion created: a file that
 // took its name since belongs to someone else. Without its identity (examining the new file
 // failed an instant after it was created) the name is taken to be ours.
-void removeIfOurs(FileSystem& files, const std::string& name, const FileIdentity* written) {
+void removeIfOurs(FileSystem& files, const std::string& name,
+                  const std::optional<FileIdentity>& written) {
   try {
-    if (files.exists(name) && (written == nullptr || files.examine(name).identity == *written)) {
+    if (files.exists(name) && (!written || files.examine(name).identity == *written)) {
       files.remove(name);
     }
   } catch (const OsError&) {
@@ -75,10 +77,7 @@ ClockReading waitForNextSecond(Clock& clock) {
 }
 
 std::string tempFilePath(const std::string& directory) {
-  if (directory == ".") return kTempFileName;
-  // A root ("/", "C:\") ends with its separator already.
-  const bool separated = pathSeparators().find(directory.back()) != std::string_view::npos;
-  return directory + (separated ? "" : "/") + kTempFileName;
+  return directory == "." ? kTempFileName : pathInDirectory(directory, kTempFileName);
 }
 
 void convertCategory(FileSystem& files, Clock& clock, const CategoryStatus& scanned) {
@@ -86,8 +85,7 @@ void convertCategory(FileSystem& files, Clock& clock, const CategoryStatus& scan
   std::unique_ptr<RecordFile> input;
   std::unique_ptr<RecordFile> output;
   bool ownsTemp = false;  // the temporary file at tempPath is the one this conversion created
-  bool knownIdentity = false;
-  FileIdentity written;
+  std::optional<FileIdentity> written;
   try {
     // A temporary file found here is left by a run that was stopped: every run holds the
     // directory's lock, so no other run is writing it. It is never reused: its old tail would
@@ -109,7 +107,6 @@ void convertCategory(FileSystem& files, Clock& clock, const CategoryStatus& scan
     output = files.createRecordFile(tempPath, kNewRecordLength, read.permissions, read.owner);
     ownsTemp = true;
     written = output->info().identity;
-    knownIdentity = true;
 
     copyActiveCards(*input, *output, clock, category.activeCount);
 
@@ -124,7 +121,7 @@ void convertCategory(FileSystem& files, Clock& clock, const CategoryStatus& scan
     if (!sameContentsAsBefore(read, files.examine(category.path))) {
       throw changedWhileConverting(category);
     }
-    if (!files.exists(tempPath) || files.examine(tempPath).identity != written) {
+    if (!files.exists(tempPath) || files.examine(tempPath).identity != *written) {
       ownsTemp = false;  // not this run's file: it stays as its writer left it
       throw DataError(tempPath, "was replaced by another program while '" + category.fileName +
                                     "' was being converted; is another grtbook-upgrade running? '" +
@@ -135,7 +132,7 @@ void convertCategory(FileSystem& files, Clock& clock, const CategoryStatus& scan
   } catch (...) {
     closeQuietly(input);
     closeQuietly(output);
-    if (ownsTemp) removeIfOurs(files, tempPath, knownIdentity ? &written : nullptr);
+    if (ownsTemp) removeIfOurs(files, tempPath, written);
     throw;
   }
   // Syncing the directory makes the rename durable. Its failure cannot undo the rename, and the

@@ -35,12 +35,6 @@ std::string timesText(std::size_t n) {
 
 }  // namespace
 
-std::string pathInDirectory(const std::string& directory, const std::string& name) {
-  if (directory.empty()) return name;
-  const bool separated = pathSeparators().find(directory.back()) != std::string_view::npos;
-  return separated ? directory + name : directory + "/" + name;
-}
-
 std::string findCategoryFile(FileSystem& files, const std::string& directory, int k) {
   const std::string wanted = categoryFileName(k);
   const std::string wantedPath = pathInDirectory(directory, wanted);

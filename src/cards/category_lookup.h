@@ -18,7 +18,4 @@ namespace grt {
 // only in case, since nothing tells which of them the door reads.
 std::string findCategoryFile(FileSystem& files, const std::string& directory, int k);
 
-// `name` inside `directory`; the empty directory is the current one and adds nothing.
-std::string pathInDirectory(const std::string& directory, const std::string& name);
-
 }  // namespace grt

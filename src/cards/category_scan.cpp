@@ -13,18 +13,6 @@ namespace grt {
 
 namespace {
 
-// The directory part of a path; "." for a bare name. A root keeps its separator: the directory
-// of "/cat1.dat" is "/", and of "C:\cat1.dat" it is "C:\", not the current directory of drive C.
-std::string directoryOf(const std::string& path) {
-  const std::size_t root = pathRootLength(path);
-  const std::size_t separator = path.find_last_of(pathSeparators());
-  if (separator == std::string::npos || separator < root) {
-    return root == 0 ? "." : path.substr(0, root);
-  }
-  if (separator + 1 == root) return path.substr(0, root);
-  return path.substr(0, separator);
-}
-
 std::string quotedDirectory(const std::string& directory) {
   return directory == "." ? "the current directory" : "'" + directory + "'";
 }

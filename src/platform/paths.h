@@ -5,6 +5,7 @@
 // chain) is spelled its own way.
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace grt {
@@ -14,5 +15,13 @@ std::string_view pathSeparators();
 // How many characters at the start of the path name its root, separator included ("/", "C:\",
 // "\\server\share\"), or a drive without one ("C:"); 0 for a relative path.
 std::size_t pathRootLength(std::string_view path);
+
+// `name` inside `directory`; the empty directory is the current one and adds nothing. A directory
+// that ends with its separator (a root such as "/" or "C:\") gets no second one.
+std::string pathInDirectory(const std::string& directory, const std::string& name);
+
+// The directory part of a path; "." for a bare name. A root keeps its separator: the directory
+// of "/cat1.dat" is "/", and of "C:\cat1.dat" it is "C:\", not the current directory of drive C.
+std::string directoryOf(const std::string& path);
 
 }  // namespace grt

@@ -108,9 +108,7 @@ bool isSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
 // The name of an entry of the directory, joined as tempFilePath joins them.
 std::string entryIn(const std::string& directory, const std::string& name) {
-  if (directory.empty() || directory == ".") return name;
-  const bool separated = pathSeparators().find(directory.back()) != std::string_view::npos;
-  return directory + (separated ? "" : "/") + name;
+  return directory == "." ? name : pathInDirectory(directory, name);
 }
 
 // Opens an existing file for reading and refuses anything but a file on disk: a directory, a

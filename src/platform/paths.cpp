@@ -1,0 +1,21 @@
+#include "platform/paths.h"
+
+namespace grt {
+
+std::string pathInDirectory(const std::string& directory, const std::string& name) {
+  if (directory.empty()) return name;
+  const bool separated = pathSeparators().find(directory.back()) != std::string_view::npos;
+  return separated ? directory + name : directory + "/" + name;
+}
+
+std::string directoryOf(const std::string& path) {
+  const std::size_t root = pathRootLength(path);
+  const std::size_t separator = path.find_last_of(pathSeparators());
+  if (separator == std::string::npos || separator < root) {
+    return root == 0 ? "." : path.substr(0, root);
+  }
+  if (separator + 1 == root) return path.substr(0, root);
+  return path.substr(0, separator);
+}
+
+}  // namespace grt
