@@ -4,7 +4,6 @@
 #include <exception>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "platform/command_line.h"
 #include "platform/signals.h"
@@ -41,11 +40,7 @@ int main(int argc, char** argv) {
   }
 
   grt::installInterruptHandlers();
-  std::vector<std::string> arguments = grt::programArguments(argc, argv);
-  std::vector<const char*> argumentTexts{"grtbook-upgrade"};
-  for (const std::string& argument : arguments) argumentTexts.push_back(argument.c_str());
-  grt::SystemPlatform system(
-      grt::commandTail(static_cast<int>(argumentTexts.size()), argumentTexts.data()));
+  grt::SystemPlatform system(grt::commandTail(grt::programArguments(argc, argv)));
 
   int status = 1;
   int signalNumber = 0;

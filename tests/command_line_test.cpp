@@ -30,11 +30,10 @@ const std::vector<TailCase> kTailCases = {
 
 TEST(CommandTail, JoinsTheArgumentsIntoOneNameWithoutLeadingBlanks) {
   for (const TailCase& c : kTailCases) {
-    std::vector<const char*> argv = {"grtbook-upgrade"};
-    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    const std::vector<std::string> arguments(c.arguments.begin(), c.arguments.end());
     SCOPED_TRACE("expecting '" + c.tail + "'");
 
-    EXPECT_EQ(commandTail(static_cast<int>(argv.size()), argv.data()), c.tail);
+    EXPECT_EQ(commandTail(arguments), c.tail);
   }
 }
 

@@ -33,11 +33,11 @@ int printInfo(std::string_view programName, std::string_view text) {
 
 }  // namespace
 
-std::string commandTail(int argc, const char* const* argv) {
+std::string commandTail(const std::vector<std::string>& arguments) {
   std::string tail;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) tail += ' ';
-    tail += argv[i];
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    if (i > 0) tail += ' ';
+    tail += arguments[i];
   }
   // Only leading blanks go. Trailing ones stay: on this file system a name may end in a blank,
   // and one that reaches us was quoted on purpose; the error for a missing file shows it inside

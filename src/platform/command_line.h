@@ -3,14 +3,15 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace grt {
 
-// The command line after the program name, as one text: the arguments joined by single blanks,
+// The arguments after the program name, as one text: joined by single blanks,
 // with the blanks before the first character dropped. It names one file, taken whole, so
 // "my door.cfg" may come as one argument or as two. Empty when nothing but blanks follows the
 // program name.
-std::string commandTail(int argc, const char* const* argv);
+std::string commandTail(const std::vector<std::string>& arguments);
 
 // What GNU tools answer on their own: --help or --version, when it is the whole command line.
 // Any other command line is left to the program, so a file named --help is still reachable as
