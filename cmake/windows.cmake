@@ -22,12 +22,12 @@ if(MINGW)
   target_link_options(grtbook INTERFACE -static)
 endif()
 
-# On Windows both programs and their documents sit side by side at the top of the package.
+# On Windows the programs and their documents sit side by side at the top of the package.
 set(CMAKE_INSTALL_BINDIR "." CACHE PATH "Where the programs go" FORCE)
 
 find_program(GRTBOOK_MANDOC mandoc)
 set(grtbook_manuals)
-foreach(page grtbook-upgrade grtbook-inspect)
+foreach(page grtbook-upgrade grtbook-downgrade grtbook-inspect)
   set(html ${CMAKE_BINARY_DIR}/${page}.html)
   if(GRTBOOK_MANDOC)
     add_custom_command(OUTPUT ${html}

@@ -25,11 +25,12 @@ case "$(field Depends)" in *libc6*) ;; *) fail "Depends is '$(field Depends)', w
 [ -n "$(field Description)" ] || fail "no Description"
 
 dpkg -x "$deb" "$work/root"
-for program in grtbook-upgrade grtbook-inspect; do
+for program in grtbook-upgrade grtbook-downgrade grtbook-inspect; do
   [ -x "$work/root/usr/bin/$program" ] || fail "no usr/bin/$program"
 done
 shown=$("$work/root/usr/bin/grtbook-upgrade" --version) || fail "grtbook-upgrade --version failed"
 [ "$shown" = "grtbook-upgrade $version" ] || fail "grtbook-upgrade --version says '$shown'"
 sh "$source/tests/check_man_pages.sh" "$work/root/usr/share/man/man1/grtbook-upgrade.1" \
+  "$work/root/usr/share/man/man1/grtbook-downgrade.1" \
   "$work/root/usr/share/man/man1/grtbook-inspect.1" || fail "its man pages do not lint cleanly"
 echo "package: $(basename "$deb") installs, runs and has clean man pages"

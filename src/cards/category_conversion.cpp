@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 
+#include "cards/card_downgrade.h"
 #include "cards/card_records.h"
 #include "cards/date_code.h"
 #include "platform/errors.h"
@@ -36,12 +37,14 @@ void removeIfOurs(FileSystem& files, const std::string& name,
   }
 }
 
-constexpr const char* kStopTheDoor = "stop the door on every node and run grtbook-upgrade again";
+std::string stopTheDoor(Direction direction) {
+  return std::string("stop the door on every node and run ") + programName(direction) + " again";
+}
 
 DataError changedWhileConverting(const CategoryStatus& category) {
   return DataError(category.fileName,
                    "changed while it was being converted and is left as it is now; " +
-                       std::string(kStopTheDoor));
+                       stopTheDoor(category.direction));
 }
 
 // Writes the header and the first activeCount active cards of the old file, in their order.
@@ -94,21 +97,27 @@ void convertCategory(FileSystem& files, Clock& clock, const CategoryStatus& scan
 
     // The door may have taken or dropped a card since the scan: what counts is what the file
     // holds now, checked as the scan checked it.
-    const CategoryStatus category = examineCategory(files, scanned.number);
+    const CategoryStatus category = examineCategory(files, scanned.number, scanned.direction);
     if (category.path != scanned.path) {
       throw DataError(scanned.fileName, "now leads to '" + category.path + "' instead of '" +
-                                            scanned.path + "'; " + kStopTheDoor);
+                                            scanned.path + "'; " + stopTheDoor(scanned.direction));
     }
-    if (category.layout == CategoryLayout::kConverted) return;
+    if (!needsConversion(category)) return;
 
-    input = files.openRecordFile(category.path, kOldRecordLength);
+    const bool upgrade = category.direction == Direction::kUpgrade;
+    input = files.openRecordFile(category.path, upgrade ? kOldRecordLength : kNewRecordLength);
     const FileInfo read = input->info();
     if (!sameContentsAsBefore(category.info, read)) throw changedWhileConverting(category);
-    output = files.createRecordFile(tempPath, kNewRecordLength, read.permissions, read.owner);
+    output = files.createRecordFile(tempPath, upgrade ? kNewRecordLength : kOldRecordLength,
+                                    read.permissions, read.owner);
     ownsTemp = true;
     written = output->info().identity;
 
-    copyActiveCards(*input, *output, clock, category.activeCount);
+    if (upgrade) {
+      copyActiveCards(*input, *output, clock, category.activeCount);
+    } else {
+      copyCardsBack(*input, *output, category.activeCount);
+    }
 
     output->sync();
     input->close();
@@ -124,7 +133,8 @@ void convertCategory(FileSystem& files, Clock& clock, const CategoryStatus& scan
     if (!files.exists(tempPath) || files.examine(tempPath).identity != *written) {
       ownsTemp = false;  // not this run's file: it stays as its writer left it
       throw DataError(tempPath, "was replaced by another program while '" + category.fileName +
-                                    "' was being converted; is another grtbook-upgrade running? '" +
+                                    "' was being converted; is another " +
+                                    programName(category.direction) + " running? '" +
                                     category.fileName + "' is as it was");
     }
     // rename replaces the old file in one step.

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "cards/card_downgrade.h"
 #include "cards/card_records.h"
 #include "cards/category_conversion.h"
 #include "cards/category_lookup.h"
@@ -46,23 +47,14 @@ struct OldLayoutCheck {
 // at least as many active cards as it counts: otherwise the conversion would invent or lose cards.
 OldLayoutCheck checkOldLayout(RecordFile& file, std::int64_t size) {
   OldLayoutCheck check;
-  if (size < kOldRecordLength) {
-    check.problem = "is shorter than one " + std::to_string(kOldRecordLength) + "-byte record (" +
-                    countOf(size, "byte") + ")";
-    return check;
-  }
-  if (size % kOldRecordLength != 0) {
-    check.problem = "is not a whole number of " + std::to_string(kOldRecordLength) +
-                    "-byte records (" + countOf(size, "byte") + ")";
-    return check;
-  }
+  check.problem = wholeRecordsProblem(size, kOldRecordLength);
+  if (check.problem) return check;
   OldRecordImage image{};
   file.read(1, image);
-  check.activeCount = decodeStatus(image);
-  if (check.activeCount < 0) {
-    check.problem = "has a negative card count (" + std::to_string(check.activeCount) + ")";
-    return check;
-  }
+  const std::int16_t count = decodeStatus(image);
+  check.activeCount = count;
+  check.problem = headerCountProblem(count);
+  if (check.problem) return check;
   std::int64_t records = size / kOldRecordLength;
   std::int32_t found = 0;
   for (std::int64_t r = 2; found < check.activeCount && r <= records; ++r) {
@@ -81,12 +73,32 @@ OldLayoutCheck checkOldLayout(RecordFile& file, std::int64_t size) {
 ScanError::ScanError(const std::vector<std::string>& problems)
     : std::runtime_error(joined(problems, "\n")) {}
 
-CategoryStatus examineCategoryFile(FileSystem& files, const std::string& fileName) {
+bool needsConversion(const CategoryStatus& category) {
+  return category.layout == (category.direction == Direction::kUpgrade
+                                 ? CategoryLayout::kOld
+                                 : CategoryLayout::kConverted);
+}
+
+CategoryStatus examineCategoryFile(FileSystem& files, const std::string& fileName,
+                                   Direction direction) {
   auto file = files.openRecordFile(fileName, kOldRecordLength);
   FileInfo info = file->info();
-  std::optional<std::int32_t> converted = convertedCount(files, fileName, info.size);
   OldLayoutCheck old = checkOldLayout(*file, info.size);
   file->close();
+  std::optional<std::int32_t> converted;
+  std::optional<std::string> newProblem;
+  if (direction == Direction::kUpgrade) {
+    converted = convertedCount(files, fileName, info.size);
+  } else {
+    auto newFile = files.openRecordFile(fileName, kNewRecordLength);
+    NewLayoutCheck check = checkNewLayout(*newFile, info.size);
+    newFile->close();
+    if (check.problem) {
+      newProblem = check.problem;
+    } else {
+      converted = check.activeCount;
+    }
+  }
 
   if (converted && !old.problem) {
     // Possible only for a few lengths: both readings are whole, so neither can be trusted.
@@ -95,19 +107,21 @@ CategoryStatus examineCategoryFile(FileSystem& files, const std::string& fileNam
   CategoryStatus status;
   status.fileName = fileName;
   status.path = fileName;
+  status.direction = direction;
   status.info = info;
   if (converted) {
     status.layout = CategoryLayout::kConverted;
     status.activeCount = *converted;
     return status;
   }
-  if (old.problem) throw DataError(fileName, *old.problem);
+  // A file in neither layout is described as a file of the layout the run converts from.
+  if (old.problem) throw DataError(fileName, newProblem ? *newProblem : *old.problem);
   status.layout = CategoryLayout::kOld;
   status.activeCount = old.activeCount;
   return status;
 }
 
-CategoryStatus examineCategory(FileSystem& files, int k) {
+CategoryStatus examineCategory(FileSystem& files, int k, Direction direction) {
   // catK.dat, or the one file whose name differs from it only in case (CAT1.DAT from a DOS
   // disk), named as it is on disk.
   const std::string fileName = findCategoryFile(files, "", k);
@@ -117,11 +131,11 @@ CategoryStatus examineCategory(FileSystem& files, int k) {
   if (files.exists(fileName) && files.examine(fileName).kind == FileInfo::Kind::kLink) {
     path = files.resolveLink(fileName);
   }
-  CategoryStatus status = examineCategoryFile(files, path);
+  CategoryStatus status = examineCategoryFile(files, path, direction);
   status.number = k;
   status.fileName = fileName;
   status.directory = directoryOf(path);
-  if (status.layout == CategoryLayout::kConverted) return status;
+  if (!needsConversion(status)) return status;
 
   if (!files.canCreateFilesIn(status.directory)) {
     throw DataError(fileName, "cannot be converted: this user cannot create files in " +
@@ -133,19 +147,23 @@ CategoryStatus examineCategory(FileSystem& files, int k) {
     const std::string user = owner.substr(0, owner.find(':'));
     throw DataError(fileName, "belongs to " + owner +
                                   ", and this user cannot give the converted file that owner and "
-                                  "group; run grtbook-upgrade as " +
+                                  "group; run " +
+                                  programName(direction) + " as " +
                                   (user == "root" ? user : user + " or as root"));
   }
   return status;
 }
 
-ScanResult scanCategories(FileSystem& files, int n) {
+ScanResult scanCategories(FileSystem& files, int n, Direction direction) {
   ScanResult result;
   std::vector<std::string> problems;
   for (int k = 1; k <= n; ++k) {
     try {
-      CategoryStatus status = examineCategory(files, k);
-      if (status.layout == CategoryLayout::kOld) result.totalActive += status.activeCount;
+      CategoryStatus status = examineCategory(files, k, direction);
+      if (needsConversion(status)) {
+        result.totalActive += status.activeCount;
+        ++result.categoriesToConvert;
+      }
       result.categories.push_back(status);
     } catch (const FileError& error) {
       problems.push_back(error.what());

@@ -25,28 +25,95 @@ std::string carriedText(std::int32_t count) {
   return "all " + cardsText(count) + " carried";
 }
 
-// Walks OLD's active cards in file order, as the conversion takes them.
+// Walks a file's active cards in file order, as a conversion takes them: OLD's for the upgrade,
+// the converted file's for the downgrade.
 class ActiveCards {
  public:
-  ActiveCards(FileSystem& files, const std::string& name)
-      : file_(files.openRecordFile(name, kOldRecordLength)) {}
+  ActiveCards(FileSystem& files, const std::string& name, int recordLength)
+      : file_(files.openRecordFile(name, recordLength)), image_(recordLength) {}
 
-  // The next active card and its record number. The scan has made sure that as many as the
-  // header counts are there.
-  OldCardRecord next() {
-    OldRecordImage image{};
+  // The body of the next active card. The scan has made sure that as many as the conversion
+  // carries are there.
+  CardBody next() {
     do {
-      file_->read(++record_, image);
-    } while (decodeStatus(image) != kActiveStatus);
-    return OldCardRecord::decode(image);
+      file_->read(++record_, image_);
+    } while (decodeStatus(image_) != kActiveStatus);
+    if (image_.size() == kOldRecordLength) {
+      return OldCardRecord::decode(std::span<const std::uint8_t, kOldRecordLength>(image_)).body;
+    }
+    return NewCardRecord::decode(std::span<const std::uint8_t, kNewRecordLength>(image_)).body;
   }
   std::int32_t record() const { return record_; }
   void close() { file_->close(); }
 
  private:
   std::unique_ptr<RecordFile> file_;
+  std::vector<std::uint8_t> image_;
   std::int32_t record_ = 1;
 };
+
+// The field in which `found` differs from `expected`, or nullopt.
+std::optional<std::string> differingField(const CardBody& found, const CardBody& expected) {
+  for (std::size_t f = 0; f < kCardFields.size(); ++f) {
+    auto index = static_cast<int>(f);
+    if (!std::ranges::equal(found.field(index), expected.field(index))) {
+      return kCardFields[f].name;
+    }
+  }
+  return std::nullopt;
+}
+
+std::string extraRecords(std::int64_t records, std::int32_t count) {
+  return "holds " + groupedCountOf(records - count - 1, "record") + " more than its " +
+         cardsText(count) + ", from record " + withThousandsSeparators(count + 2) + " on";
+}
+
+std::string missingCard(std::int32_t card, std::int32_t count) {
+  return "card " + withThousandsSeparators(card) + " of " + withThousandsSeparators(count) +
+         " is missing: the file ends after card " + withThousandsSeparators(card - 1);
+}
+
+// The first difference between OLD's records and what the downgrade of NEW (carrying `count`
+// cards) writes, or nullopt when there is none.
+std::optional<std::string> firstDifferenceBack(FileSystem& files, const std::string& newName,
+                                               std::int32_t count, const std::string& oldName) {
+  auto back = files.openRecordFile(oldName, kOldRecordLength);
+  const std::int64_t size = back->info().size;
+  if (auto problem = wholeRecordsProblem(size, kOldRecordLength)) return *problem;
+  const std::int64_t records = size / kOldRecordLength;
+  OldRecordImage image{};
+  back->read(1, image);
+  const std::int16_t oldCount = decodeStatus(image);
+  if (oldCount != count) {
+    return "the header counts " + cardsText(oldCount) + ", the converted file holds " +
+           cardsText(count);
+  }
+  if (image != HeaderRecord{oldCount}.encodeOld()) {
+    return "the header (record 1) is not blank, as the downgrade writes it";
+  }
+
+  ActiveCards converted(files, newName, kNewRecordLength);
+  for (std::int32_t card = 1; card <= count; ++card) {
+    const std::int32_t r = card + 1;
+    if (r > records) return missingCard(card, count);
+    const CardBody expected = converted.next();
+    back->read(r, image);
+    const OldCardRecord found = OldCardRecord::decode(image);
+    const std::string which = "card " + withThousandsSeparators(card) + " (old record " +
+                              withThousandsSeparators(r) + ")";
+    if (found.status != kActiveStatus) {
+      return which + ": status is " + std::to_string(found.status) + ", not 1 (active)";
+    }
+    if (auto field = differingField(found.body, expected)) {
+      return which + ": " + *field + " differs from converted record " +
+             withThousandsSeparators(converted.record());
+    }
+  }
+  converted.close();
+  back->close();
+  if (records > count + 1) return extraRecords(records, count);
+  return std::nullopt;
+}
 
 // The first difference between NEW's records and what the conversion of OLD (counting `count`
 // cards) writes, or nullopt when there is none.
@@ -54,12 +121,7 @@ std::optional<std::string> firstDifference(FileSystem& files, const std::string&
                                            std::int32_t count, const std::string& newName) {
   auto converted = files.openRecordFile(newName, kNewRecordLength);
   std::int64_t size = converted->info().size;
-  if (size < kNewRecordLength) {
-    return "is shorter than one 602-byte record (" + std::to_string(size) + " bytes)";
-  }
-  if (size % kNewRecordLength != 0) {
-    return "is not a whole number of 602-byte records (" + std::to_string(size) + " bytes)";
-  }
+  if (auto problem = wholeRecordsProblem(size, kNewRecordLength)) return *problem;
   std::int64_t records = size / kNewRecordLength;
   NewRecordImage image{};
   converted->read(1, image);
@@ -71,28 +133,22 @@ std::optional<std::string> firstDifference(FileSystem& files, const std::string&
     return "the header (record 1) is not blank with a zero date code, as the conversion writes it";
   }
 
-  ActiveCards old(files, oldName);
+  ActiveCards old(files, oldName, kOldRecordLength);
   double previousCode = 0;
   for (std::int32_t card = 1; card <= count; ++card) {
     const std::int32_t r = card + 1;
     const std::string which = "card " + withThousandsSeparators(card) + " (new record " +
                               withThousandsSeparators(r) + ")";
-    if (r > records) {
-      return "card " + withThousandsSeparators(card) + " of " + withThousandsSeparators(count) +
-             " is missing: the file ends after card " + withThousandsSeparators(card - 1);
-    }
-    OldCardRecord expected = old.next();
+    if (r > records) return missingCard(card, count);
+    const CardBody expected = old.next();
     converted->read(r, image);
     NewCardRecord found = NewCardRecord::decode(image);
     if (found.status != kActiveStatus) {
       return which + ": status is " + std::to_string(found.status) + ", not 1 (active)";
     }
-    for (std::size_t f = 0; f < kCardFields.size(); ++f) {
-      auto index = static_cast<int>(f);
-      if (!std::ranges::equal(found.body.field(index), expected.body.field(index))) {
-        return which + ": " + kCardFields[f].name + " differs from old record " +
-               withThousandsSeparators(old.record());
-      }
+    if (auto field = differingField(found.body, expected)) {
+      return which + ": " + *field + " differs from old record " +
+             withThousandsSeparators(old.record());
     }
     if (!readDateCode(found.dateCode)) return which + ": " + describeDateCode(found.dateCode);
     if (card > 1 && found.dateCode <= previousCode) {
@@ -103,12 +159,42 @@ std::optional<std::string> firstDifference(FileSystem& files, const std::string&
   }
   old.close();
   converted->close();
-  if (records > count + 1) {
-    std::int64_t extra = records - count - 1;
-    return "holds " + groupedCountOf(extra, "record") + " more than its " + cardsText(count) +
-           ", from record " + withThousandsSeparators(count + 2) + " on";
-  }
+  if (records > count + 1) return extraRecords(records, count);
   return std::nullopt;
+}
+
+// The layout a file reads in, as the downgrade's scan sees it, or nullopt for a file it refuses
+// or cannot read.
+std::optional<CategoryLayout> layoutOf(FileSystem& files, const std::string& name) {
+  try {
+    return examineCategoryFile(files, name, Direction::kDowngrade).layout;
+  } catch (const FileError&) {
+    return std::nullopt;
+  }
+}
+
+// True when `first` is a converted file and `second` is not: a downgrade to check, not an
+// upgrade. A second file that reads in neither layout is taken for a downgrade gone wrong.
+bool isDowngrade(FileSystem& files, const std::string& first, const std::string& second) {
+  return layoutOf(files, first) == CategoryLayout::kConverted &&
+         layoutOf(files, second) != CategoryLayout::kConverted;
+}
+
+// Checks that OLD, a file in the old layout, is exactly the downgrade of NEW, a converted file.
+FileCheck checkDowngrade(FileSystem& files, const std::string& newName,
+                         const std::string& oldName) {
+  auto verdict = [&oldName](bool carried, const std::string& text) {
+    return FileCheck{carried, withoutControlBytes(oldName + ": " + text)};
+  };
+  try {
+    const CategoryStatus converted = examineCategoryFile(files, newName, Direction::kDowngrade);
+    if (auto difference = firstDifferenceBack(files, newName, converted.activeCount, oldName)) {
+      return verdict(false, *difference);
+    }
+    return verdict(true, carriedText(converted.activeCount) + " back");
+  } catch (const FileError& error) {
+    return verdict(false, error.what());
+  }
 }
 
 FileCheck checkFile(FileSystem& files, const std::string& oldName, const std::string& newName) {
@@ -165,8 +251,27 @@ bool isDirectory(FileSystem& files, const std::string& path) {
   }
 }
 
+// The category file of number k in `directory`, or an empty name when there is none.
+std::string categoryFileIn(FileSystem& files, const std::string& directory, int k) {
+  try {
+    return findCategoryFile(files, directory, k);
+  } catch (const FileError&) {
+    return "";
+  }
+}
+
 std::vector<FileCheck> compareDirectories(FileSystem& files, const std::string& oldDirectory,
                                           const std::string& newDirectory) {
+  // The direction is the layouts': the first directory converted and the second old is a
+  // downgrade, whose categories that were old already it skipped.
+  bool downgrade = false;
+  for (int k = 1; k <= kMaxCategories && !downgrade; ++k) {
+    const std::string first = categoryFileIn(files, oldDirectory, k);
+    const std::string second = categoryFileIn(files, newDirectory, k);
+    downgrade = !first.empty() && !second.empty() && isDowngrade(files, first, second);
+  }
+  const CategoryLayout done = downgrade ? CategoryLayout::kOld : CategoryLayout::kConverted;
+
   std::vector<FileCheck> checks;
   bool compared = false;
   for (int k = 1; k <= kMaxCategories; ++k) {
@@ -182,17 +287,21 @@ std::vector<FileCheck> compareDirectories(FileSystem& files, const std::string& 
       continue;
     }
     try {
-      if (examineCategoryFile(files, oldName).layout == CategoryLayout::kConverted) {
+      if (examineCategoryFile(files, oldName).layout == done) {
         checks.push_back(
-            {true, withoutControlBytes(oldName + ": already converted, not compared")});
+            {true,
+             withoutControlBytes(oldName + (downgrade ? ": already in the old layout, not compared"
+                                                      : ": already converted, not compared"))});
         continue;
       }
     } catch (const std::runtime_error&) {
-      // checkFile reports it.
+      // The check reports it.
     }
     compared = true;
     try {
-      checks.push_back(checkFile(files, oldName, findCategoryFile(files, newDirectory, k)));
+      const std::string newName = findCategoryFile(files, newDirectory, k);
+      checks.push_back(downgrade ? checkDowngrade(files, oldName, newName)
+                                 : checkFile(files, oldName, newName));
     } catch (const FileError& error) {
       checks.push_back(notCompared(error));
     }
@@ -221,6 +330,7 @@ std::vector<FileCheck> compareConversion(FileSystem& files, const std::string& o
                             directory + "' is a directory and '" + other + "' is not"));
   }
   if (oldIsDirectory) return compareDirectories(files, oldPath, newPath);
+  if (isDowngrade(files, oldPath, newPath)) return {checkDowngrade(files, oldPath, newPath)};
   return {checkFile(files, oldPath, newPath)};
 }
 

@@ -1,5 +1,6 @@
 // grtbook-inspect FILE...: shows what category files hold, before or after a conversion.
-// grtbook-inspect --compare OLD NEW: checks that NEW is exactly the conversion of OLD. It only
+// grtbook-inspect --compare OLD NEW: checks that NEW is exactly the conversion of OLD, or, when
+// the first is converted and the second old, that the second is exactly its downgrade. It only
 // reads: every file is opened read-only.
 
 #include <cstdio>
@@ -56,8 +57,9 @@ constexpr const char* kHelpText =
     "unreadable), its header count, and one line per record, then how many active\n"
     "cards the old-layout files hold and about how long converting them takes.\n"
     "With --compare it checks that NEW (a file or a directory) is exactly the\n"
-    "conversion of OLD, its backup. It only reads; no file is changed. A file named\n"
-    "--help or --version is reached as ./--help or ./--version.\n"
+    "conversion of OLD, its backup; given a converted file or directory and then its\n"
+    "grtbook-downgrade, that every card came back. It only reads; no file is\n"
+    "changed. A file named --help or --version is reached as ./--help or ./--version.\n"
     "\n"
     "Exit status: 0 every file is valid (with --compare: every file was carried);\n"
     "1 a file is invalid or unreadable, or was not carried (the others are still\n"

@@ -12,4 +12,8 @@ namespace grt::test {
 // directory of its own, stamping the cards from `clock`, and returns the converted file's bytes.
 Bytes realConversion(const Bytes& oldFile, Clock& clock);
 
+// The same for the way back: `convertedFile`, a file in the 602-byte layout, as the downgrade
+// writes it in the old layout.
+Bytes realDowngrade(const Bytes& convertedFile);
+
 }  // namespace grt::test
