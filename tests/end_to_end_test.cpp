@@ -646,6 +646,36 @@ TEST(EndToEnd, AKeyTypedBeforeCtrlZStillAnswersAfterFg) {
   EXPECT_EQ(newRecords(dir.readBytes("cat1.dat")).size(), 2u);
 }
 
+// P and Ctrl-Z reach the waiting prompt in one read (a paste, a slow link): after fg the screen
+// is drawn again, and then the kept P answers with no further key.
+TEST(EndToEnd, PAndCtrlZInOneReadAtThePromptAnswerAfterFgWithNoOtherKey) {
+  TempDir dir;
+  writeDoor(dir, threeCategories());
+
+  PtyRunner run(withFastClock(asJob(program(dir)), 20));
+  ASSERT_TRUE(run.waitForOutput(kPrompt));
+  run.type("p\x1a");  // one write
+  ASSERT_TRUE(run.waitForStop()) << run.output();
+  expectTerminalRestored(run);
+  const std::size_t beforeResume = run.output().size();
+  run.sendSignal(SIGCONT);  // fg, and nothing typed after it
+
+  ExitStatus status = finish(run);
+  ASSERT_EQ(status.describe(), "exit code 0") << run.output();
+  const std::string afterResume = run.output().substr(beforeResume);
+  const std::size_t redrawn = afterResume.find(kPrompt);
+  ASSERT_NE(redrawn, std::string::npos) << "the prompt was not drawn again:\n" << afterResume;
+  const std::size_t converting = afterResume.find("Converting Birthday");
+  ASSERT_NE(converting, std::string::npos) << afterResume;
+  EXPECT_LT(redrawn, converting);
+  const auto cards = expectedCards(threeCategories());
+  for (std::size_t k = 0; k < cards.size(); ++k) {
+    EXPECT_EQ(newRecords(dir.readBytes(categoryFileName(static_cast<int>(k) + 1))).size(),
+              cards[k].size() + 1);
+  }
+  expectTerminalRestored(run);
+}
+
 TEST(EndToEnd, AStopDuringTheConversionOnlyPausesIt) {
   TempDir dir;
   const std::vector<Category> categories = threeCategories();
