@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <termios.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -498,6 +500,30 @@ TEST(EndToEnd, HelpAndVersionAnswerOnStandardOutputAndTouchNothing) {
     }
     EXPECT_EQ(run.errorOutput(), "");
     EXPECT_EQ(snapshot(dir), before);
+  }
+}
+
+// The help is read in the window the program itself asks for: a line as wide as the window
+// wraps in some terminals, so every line keeps to 79 columns.
+TEST(EndToEnd, HelpOfBothProgramsFitsInsideAnEightyColumnWindow) {
+  constexpr std::size_t kWidestLine = 79;
+  for (const std::string& path : {upgradeProgram(), inspectProgram()}) {
+    SCOPED_TRACE(path);
+    PtyRunner run(PtyProgram{path, {"--help"}, "", {"LC_ALL=C.UTF-8"}, Streams::pipes});
+    run.closeInput();
+    EXPECT_EQ(finish(run).describe(), "exit code 0");
+    std::istringstream help(run.output());
+    std::size_t lines = 0;
+    for (std::string line; std::getline(help, line); ++lines) {
+      // Columns, not bytes: a byte that continues a UTF-8 character takes none of its own.
+      const auto columns =
+          static_cast<std::size_t>(std::count_if(line.begin(), line.end(), [](char c) {
+            return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+          }));
+      EXPECT_LE(columns, kWidestLine) << "line " << lines + 1 << ": " << line;
+      EXPECT_EQ(line.find_first_of("\t\r"), std::string::npos) << line;
+    }
+    EXPECT_GT(lines, 5u);
   }
 }
 
