@@ -14,7 +14,7 @@
 #include "inspect/conversion_estimate.h"
 #include "platform/command_line.h"
 #include "platform/system_platform.h"
-#include "screen/message_text.h"
+#include "text/message_text.h"
 
 namespace {
 
