@@ -3,8 +3,8 @@
 #include <optional>
 
 #include "cards/card_records.h"
-#include "cards/category_conversion.h"
 #include "cards/category_lookup.h"
+#include "cards/category_replacement.h"
 #include "platform/errors.h"
 #include "platform/paths.h"
 #include "text/message_text.h"
