@@ -72,7 +72,10 @@ add_test(NAME WindowsProgram.ConvertsTheSampleDatabaseAsLinuxDoes
 add_test(NAME WindowsProgram.UnwindsOnCtrlC
   COMMAND sh ${CMAKE_SOURCE_DIR}/tests/check_windows_interrupt.sh
           $<TARGET_FILE:grtbook-upgrade> ${CMAKE_SOURCE_DIR}/examples)
+add_test(NAME WindowsProgram.DrawsEveryScreenAsLinuxDoes
+  COMMAND sh ${CMAKE_SOURCE_DIR}/tests/check_windows_screens.sh
+          $<TARGET_FILE:grtbook-upgrade> ${GRTBOOK_LINUX_UPGRADE} ${CMAKE_SOURCE_DIR}/examples)
 # Wine quiet, and without the Mono and Gecko installers it would otherwise offer on a fresh prefix.
 set_tests_properties(WindowsUnitTests WindowsProgram.ConvertsTheSampleDatabaseAsLinuxDoes
-                     WindowsProgram.UnwindsOnCtrlC
+                     WindowsProgram.UnwindsOnCtrlC WindowsProgram.DrawsEveryScreenAsLinuxDoes
   PROPERTIES ENVIRONMENT "WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=")
