@@ -128,6 +128,9 @@ CategoryStatus examineCategory(FileSystem& files, int k) {
                                   quotedDirectory(status.directory) + " (for '" + kTempFileName +
                                   "')");
   }
+  if (std::optional<std::string> problem = files.replacementProblem(path)) {
+    throw DataError(fileName, *problem);
+  }
   if (!files.canGiveOwner(status.info.owner)) {
     const std::string owner = files.ownerName(status.info.owner);
     const std::string user = owner.substr(0, owner.find(':'));
