@@ -35,7 +35,7 @@ class CardDowngradeTest : public ::testing::Test {
   // Converts category 1 back as the run does, with what the scan found.
   Bytes downgrade(const Bytes& file) {
     dir.writeBytes("cat1.dat", file);
-    convertCategory(files, clock, examineCategory(files, 1, Direction::kDowngrade));
+    convertCategoryBack(files, examineCategory(files, 1, Direction::kDowngrade));
     return dir.readBytes("cat1.dat");
   }
 };

@@ -11,6 +11,7 @@
 #include "support/card_fixtures.h"
 #include "support/card_invariant.h"
 #include "support/fake_clock.h"
+#include "support/real_conversion.h"
 #include "support/system_files.h"
 #include "support/temp_dir.h"
 
@@ -77,7 +78,7 @@ class RoundTrip : public ::testing::Test {
   // A whole pass in `direction` over categories 1 to n, as the run makes it.
   void convertAll(int n, Direction direction) {
     for (const CategoryStatus& category : scanCategories(files, n, direction).categories) {
-      convertCategory(files, clock, category);
+      test::convertScanned(files, clock, category);
     }
   }
 };

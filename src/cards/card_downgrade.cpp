@@ -1,6 +1,7 @@
 #include "cards/card_downgrade.h"
 
 #include "cards/card_records.h"
+#include "cards/category_replacement.h"
 #include "platform/signals.h"
 
 namespace grt {
@@ -39,6 +40,13 @@ void copyCardsBack(RecordFile& input, RecordFile& output, std::int32_t activeCou
     ++cardsWritten;
     output.write(cardsWritten + 1, OldCardRecord{card.status, card.body}.encode());
   }
+}
+
+void convertCategoryBack(FileSystem& files, const CategoryStatus& scanned) {
+  replaceCategory(files, scanned, CategoryLayout::kConverted, kOldRecordLength,
+                  [](RecordFile& input, RecordFile& output, const CategoryStatus& category) {
+                    copyCardsBack(input, output, category.activeCount);
+                  });
 }
 
 }  // namespace grt

@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstring>
 
-#include "screen/message_text.h"
+#include "text/message_text.h"
 
 namespace grt {
 

@@ -3,14 +3,15 @@
 #include <algorithm>
 #include <memory>
 
+#include "cards/card_downgrade.h"
 #include "cards/category_conversion.h"
 #include "cards/category_scan.h"
 #include "platform/signals.h"
 #include "run/door_config.h"
 #include "run/prompt.h"
 #include "screen/downgrade_texts.h"
-#include "screen/message_text.h"
 #include "screen/screen_texts.h"
+#include "text/message_text.h"
 
 namespace grt {
 
@@ -58,7 +59,11 @@ void convertAll(Platform& platform, const DoorConfig& config, const ScanResult& 
       throwIfInterrupted();  // a signal that came between two waits stops before the next file
       showCategoryLine(platform.console, direction, category, config.categories[i]);
       if (!needsConversion(category)) continue;
-      convertCategory(platform.files, platform.clock, category);
+      if (direction == Direction::kUpgrade) {
+        convertCategory(platform.files, platform.clock, category);
+      } else {
+        convertCategoryBack(platform.files, category);
+      }
     } catch (const Interrupted& interrupted) {
       throw PassStopped(stoppedMessage(interrupted.what(), scan, i, direction),
                         interrupted.signalNumber());

@@ -1,6 +1,6 @@
 #include "screen/downgrade_texts.h"
 
-#include "screen/message_text.h"
+#include "text/message_text.h"
 #include "screen/screen_texts.h"
 
 namespace grt {

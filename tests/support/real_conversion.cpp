@@ -1,5 +1,6 @@
 #include "support/real_conversion.h"
 
+#include "cards/card_downgrade.h"
 #include "cards/category_conversion.h"
 #include "cards/category_scan.h"
 #include "support/fake_clock.h"
@@ -8,6 +9,14 @@
 
 namespace grt::test {
 
+void convertScanned(FileSystem& files, Clock& clock, const CategoryStatus& category) {
+  if (category.direction == Direction::kUpgrade) {
+    convertCategory(files, clock, category);
+  } else {
+    convertCategoryBack(files, category);
+  }
+}
+
 namespace {
 
 Bytes converted(const Bytes& file, Clock& clock, Direction direction) {
@@ -15,7 +24,7 @@ Bytes converted(const Bytes& file, Clock& clock, Direction direction) {
   work.writeBytes("cat1.dat", file);
   WorkingDirectory cwd(work.path());
   SystemFileSystem files;
-  convertCategory(files, clock, examineCategory(files, 1, direction));
+  convertScanned(files, clock, examineCategory(files, 1, direction));
   return work.readBytes("cat1.dat");
 }
 
