@@ -19,10 +19,11 @@ namespace {
 
 std::string cardsText(std::int64_t n) { return groupedCountOf(n, "card"); }
 
-std::string carriedText(std::int32_t count) {
-  if (count == 0) return "no cards to carry, and none added";
-  if (count == 1) return "its 1 card carried";
-  return "all " + cardsText(count) + " carried";
+// `way` is "" for the upgrade and " back" for the downgrade.
+std::string carriedText(std::int32_t count, const std::string& way = "") {
+  if (count == 0) return "no cards to carry" + way + ", and none added";
+  if (count == 1) return "its 1 card carried" + way;
+  return "all " + cardsText(count) + " carried" + way;
 }
 
 // Walks a file's active cards in file order, as a conversion takes them: OLD's for the upgrade,
@@ -191,7 +192,7 @@ FileCheck checkDowngrade(FileSystem& files, const std::string& newName,
     if (auto difference = firstDifferenceBack(files, newName, converted.activeCount, oldName)) {
       return verdict(false, *difference);
     }
-    return verdict(true, carriedText(converted.activeCount) + " back");
+    return verdict(true, carriedText(converted.activeCount, " back"));
   } catch (const FileError& error) {
     return verdict(false, error.what());
   }
