@@ -249,3 +249,25 @@ ScanResult scanCategories(FileSystem& files, int n) {
 }
 
 }  // namespace grt
+
+namespace grt {
+
+void refuseConfigurationAsTempFile(FileSystem& files, const std::string& configuration,
+                                   const ScanResult& scan) {
+  const FileIdentity identity = files.examine(files.resolveLink(configuration)).identity;
+  for (const CategoryStatus& category : scan.categories) {
+    if (category.layout != CategoryLayout::kOld || !category.folder->exists(kTempFileName)) {
+      continue;
+    }
+    if (category.folder->examine(kTempFileName).identity == identity) {
+      throw DataError(configuration, "is the configuration file and also '" +
+                                         category.folder->nameOf(kTempFileName) +
+                                         "', the temporary file that the conversion of " +
+                                         category.fileName +
+                                         " would remove; rename it and run grtbook-upgrade "
+                                         "again");
+    }
+  }
+}
+
+}  // namespace grt

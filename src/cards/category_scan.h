@@ -75,4 +75,9 @@ CategoryStatus examineCategory(FileSystem& files, int k);
 // Examines categories 1 to n; throws ScanError listing every problem when there is any.
 ScanResult scanCategories(FileSystem& files, int n);
 
+// Throws DataError naming both when the configuration file (after its links) is the temporary
+// file of a category the scan found to convert: the conversion would remove it.
+void refuseConfigurationAsTempFile(FileSystem& files, const std::string& configuration,
+                                   const ScanResult& scan);
+
 }  // namespace grt

@@ -37,6 +37,9 @@ class WindowsFileSystem : public FileSystem {
   std::unique_ptr<DirectoryLock> lockDirectory(const std::string& directory) override;
   // Creates and drops a probe file there; see windows_files.cpp.
   bool canCreateFilesIn(const std::string& directory) override;
+  // The directory's handle, held for the run; see windows_files.cpp.
+  std::shared_ptr<Directory> openDirectory(const std::string& directory) override;
+  bool canSetAttribute(const std::string& name) override;
   // True: a new file takes its owner from the directory, never from the program.
   bool canGiveOwner(FileOwner owner) override;
   std::string ownerName(FileOwner owner) override;
