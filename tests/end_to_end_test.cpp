@@ -866,7 +866,8 @@ TEST(DowngradeEndToEnd, PTakesTheDatabaseBackAndTheUpgradeAndInspectorAcceptIt) 
   inspect.path = inspectProgram();
   PtyRunner inspected(inspect);
   EXPECT_EQ(finish(inspected).describe(), "exit code 0") << inspected.output();
-  EXPECT_NE(inspected.output().find("cat1.dat: old layout (594-byte records)"), std::string::npos)
+  EXPECT_NE(inspected.output().find("cat1.dat: old layout, header count 2, 2 cards (2 active)"),
+            std::string::npos)
       << inspected.output();
   PtyRunner up(withFastClock(program(dir), 50));
   EXPECT_EQ(answer(up, "P").describe(), "exit code 0") << up.output();

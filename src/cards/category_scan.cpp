@@ -1,5 +1,6 @@
 #include "cards/category_scan.h"
 
+#include <functional>
 #include <optional>
 
 #include "cards/card_downgrade.h"
@@ -20,11 +21,12 @@ std::string quotedDirectory(const std::string& directory) {
 
 // A converted file is exactly what the conversion writes: a blank header with a zero date code
 // counting the cards behind it, and only active cards. Anything else is not taken for one.
-std::optional<std::int32_t> convertedCount(FileSystem& files, const std::string& fileName,
-                                           std::int64_t size) {
+using RecordFileOpener = std::function<std::unique_ptr<RecordFile>(int recordLength)>;
+
+std::optional<std::int32_t> convertedCount(const RecordFileOpener& open, std::int64_t size) {
   if (size < kNewRecordLength || size % kNewRecordLength != 0) return std::nullopt;
   std::int64_t records = size / kNewRecordLength;
-  auto file = files.openRecordFile(fileName, kNewRecordLength);
+  auto file = open(kNewRecordLength);
   NewRecordImage image{};
   file->read(1, image);
   std::int16_t count = decodeStatus(image);
@@ -68,29 +70,19 @@ OldLayoutCheck checkOldLayout(RecordFile& file, std::int64_t size) {
   return check;
 }
 
-}  // namespace
-
-ScanError::ScanError(const std::vector<std::string>& problems)
-    : std::runtime_error(joined(problems, "\n")) {}
-
-bool needsConversion(const CategoryStatus& category) {
-  return category.layout == (category.direction == Direction::kUpgrade
-                                 ? CategoryLayout::kOld
-                                 : CategoryLayout::kConverted);
-}
-
-CategoryStatus examineCategoryFile(FileSystem& files, const std::string& fileName,
-                                   Direction direction) {
-  auto file = files.openRecordFile(fileName, kOldRecordLength);
+// Reads the file `open` opens, named fileName in messages, as examineCategoryFile does.
+CategoryStatus examineOpened(const RecordFileOpener& open, const std::string& fileName,
+                             Direction direction) {
+  auto file = open(kOldRecordLength);
   FileInfo info = file->info();
   OldLayoutCheck old = checkOldLayout(*file, info.size);
   file->close();
   std::optional<std::int32_t> converted;
   std::optional<std::string> newProblem;
   if (direction == Direction::kUpgrade) {
-    converted = convertedCount(files, fileName, info.size);
+    converted = convertedCount(open, info.size);
   } else {
-    auto newFile = files.openRecordFile(fileName, kNewRecordLength);
+    auto newFile = open(kNewRecordLength);
     NewLayoutCheck check = checkNewLayout(*newFile, info.size);
     newFile->close();
     if (check.problem) {
@@ -121,28 +113,98 @@ CategoryStatus examineCategoryFile(FileSystem& files, const std::string& fileNam
   return status;
 }
 
-CategoryStatus examineCategory(FileSystem& files, int k, Direction direction) {
+// The flag chattr names, or nothing when the file has neither.
+std::optional<std::string> lockingFlag(const FileFlags& flags) {
+  if (flags.immutable) return "i";
+  if (flags.appendOnly) return "a";
+  return std::nullopt;
+}
+
+std::string flagText(const std::string& letter) {
+  return letter == "i" ? "immutable" : "append-only";
+}
+
+// A temporary file left by a stopped run is removed before the conversion writes its own; one
+// that cannot be removed would stop the conversion after the question was answered.
+void checkLeftover(const std::string& fileName, Directory& folder, Direction direction) {
+  if (!folder.exists(kTempFileName)) return;
+  const std::string leftover = folder.nameOf(kTempFileName);
+  const FileInfo info = folder.examine(kTempFileName);
+  if (info.kind != FileInfo::Kind::kRegular && info.kind != FileInfo::Kind::kLink) {
+    throw DataError(fileName,
+                    "cannot be converted: '" + leftover +
+                        "', the name of its temporary file, is taken by a " +
+                        (info.kind == FileInfo::Kind::kDirectory ? "directory" : "special file") +
+                        "; move it away and run " + programName(direction) + " again");
+  }
+  if (!folder.canRemove(kTempFileName)) {
+    throw DataError(fileName, "cannot be converted: '" + leftover +
+                                  "', the name of its temporary file, is taken by a file of "
+                                  "another user that this user may not remove; have it removed "
+                                  "and run " +
+                                  programName(direction) + " again");
+  }
+}
+
+}  // namespace
+
+ScanError::ScanError(const std::vector<std::string>& problems)
+    : std::runtime_error(joined(problems, "\n")) {}
+
+bool needsConversion(const CategoryStatus& category) {
+  return category.layout == (category.direction == Direction::kUpgrade
+                                 ? CategoryLayout::kOld
+                                 : CategoryLayout::kConverted);
+}
+
+CategoryStatus examineCategoryFile(FileSystem& files, const std::string& fileName,
+                                   Direction direction) {
+  return examineOpened(
+      [&](int recordLength) { return files.openRecordFile(fileName, recordLength); }, fileName,
+      direction);
+}
+
+CategoryName findCategory(FileSystem& files, int k) {
   // catK.dat, or the one file whose name differs from it only in case (CAT1.DAT from a DOS
   // disk), named as it is on disk.
-  const std::string fileName = findCategoryFile(files, "", k);
+  CategoryName name;
+  name.fileName = findCategoryFile(files, "", k);
   // A category file linked in from a shared directory stays a link: the file it leads to is
   // converted where it lies, so every node that links to it sees the conversion.
-  std::string path = fileName;
-  if (files.exists(fileName) && files.examine(fileName).kind == FileInfo::Kind::kLink) {
-    path = files.resolveLink(fileName);
+  name.path = name.fileName;
+  if (files.exists(name.fileName) && files.examine(name.fileName).kind == FileInfo::Kind::kLink) {
+    name.path = files.resolveLink(name.fileName);
   }
-  CategoryStatus status = examineCategoryFile(files, path, direction);
+  return name;
+}
+
+CategoryStatus examineCategoryIn(FileSystem& files, int k, const CategoryName& name,
+                                 const std::shared_ptr<Directory>& folder, Direction direction) {
+  const std::string program = programName(direction);
+  const std::string entry = entryOf(name.path);
+  const std::string& fileName = name.fileName;
+  CategoryStatus status =
+      examineOpened([&](int recordLength) { return folder->openRecordFile(entry, recordLength); },
+                    folder->nameOf(entry), direction);
   status.number = k;
   status.fileName = fileName;
-  status.directory = directoryOf(path);
+  status.path = name.path;
+  status.directory = folder->path();
+  status.folder = folder;
   if (!needsConversion(status)) return status;
 
-  if (!files.canCreateFilesIn(status.directory)) {
+  if (entry == kTempFileName) {
+    throw DataError(fileName, "leads to '" + name.path +
+                                  "', the name this program gives its temporary file in that "
+                                  "directory; rename that file, point the link at it, and run " +
+                                  program + " again");
+  }
+  if (!folder->canCreateFiles()) {
     throw DataError(fileName, "cannot be converted: this user cannot create files in " +
                                   quotedDirectory(status.directory) + " (for '" + kTempFileName +
                                   "')");
   }
-  if (std::optional<std::string> problem = files.replacementProblem(path)) {
+  if (std::optional<std::string> problem = files.replacementProblem(name.path)) {
     throw DataError(fileName, *problem);
   }
   if (!files.canGiveOwner(status.info.owner)) {
@@ -151,10 +213,46 @@ CategoryStatus examineCategory(FileSystem& files, int k, Direction direction) {
     throw DataError(fileName, "belongs to " + owner +
                                   ", and this user cannot give the converted file that owner and "
                                   "group; run " +
-                                  programName(direction) + " as " +
+                                  program + " as " +
                                   (user == "root" ? user : user + " or as root"));
   }
+  auto file = folder->openRecordFile(entry, kOldRecordLength);
+  const std::vector<ExtendedAttribute> attributes = file->extendedAttributes();
+  file->close();
+  for (const ExtendedAttribute& attribute : attributes) {
+    if (!files.canSetAttribute(attribute.name)) {
+      throw DataError(fileName, "carries the extended attribute '" + attribute.name +
+                                    "', which this user cannot give the converted file; run " +
+                                    program + " as root");
+    }
+  }
+  if (auto flag = lockingFlag(folder->flags(entry))) {
+    throw DataError(folder->nameOf(entry), "is " + flagText(*flag) +
+                                               ", so it cannot be replaced by its conversion; run "
+                                               "chattr -" +
+                                               *flag + " " + folder->nameOf(entry) + " and " +
+                                               program + " again");
+  }
+  if (auto flag = lockingFlag(folder->flags("."))) {
+    throw DataError(status.directory,
+                    "is " + flagText(*flag) + ", so " + fileName +
+                        " cannot be replaced in it by its conversion; run chattr -" + *flag + " " +
+                        status.directory + " and " + program + " again");
+  }
+  checkLeftover(fileName, *folder, direction);
   return status;
+}
+
+CategoryStatus examineCategory(FileSystem& files, int k, Direction direction) {
+  const CategoryName name = findCategory(files, k);
+  try {
+    return examineCategoryIn(files, k, name, files.openDirectory(directoryOf(name.path)),
+                             direction);
+  } catch (const FileError& error) {
+    if (name.path == name.fileName || error.fileName() == name.fileName) throw;
+    // The file a link leads to is known to the operator by the link's name.
+    throw DataError(name.fileName, "leads to '" + name.path + "': " + error.what());
+  }
 }
 
 ScanResult scanCategories(FileSystem& files, int n, Direction direction) {
@@ -174,6 +272,27 @@ ScanResult scanCategories(FileSystem& files, int n, Direction direction) {
   }
   if (!problems.empty()) throw ScanError(problems);
   return result;
+}
+
+}  // namespace grt
+
+namespace grt {
+
+void refuseConfigurationAsTempFile(FileSystem& files, const std::string& configuration,
+                                   const ScanResult& scan) {
+  const FileIdentity identity = files.examine(files.resolveLink(configuration)).identity;
+  for (const CategoryStatus& category : scan.categories) {
+    if (!needsConversion(category) || !category.folder->exists(kTempFileName)) {
+      continue;
+    }
+    if (category.folder->examine(kTempFileName).identity == identity) {
+      throw DataError(configuration, "is the configuration file and also '" +
+                                         category.folder->nameOf(kTempFileName) +
+                                         "', the temporary file that the conversion of " +
+                                         category.fileName + " would remove; rename it and run " +
+                                         programName(category.direction) + " again");
+    }
+  }
 }
 
 }  // namespace grt

@@ -110,7 +110,7 @@ void lockLinkedDirectories(FileSystem& files, const ScanResult& scan,
   std::vector<FileIdentity> locked{files.examine(".").identity};
   for (const CategoryStatus& category : scan.categories) {
     if (!needsConversion(category) || category.directory == ".") continue;
-    FileIdentity identity = files.examine(category.directory).identity;
+    FileIdentity identity = category.folder->info().identity;
     if (std::find(locked.begin(), locked.end(), identity) != locked.end()) continue;
     locks.push_back(lockOrRefuse(files, category.directory));
     locked.push_back(identity);
@@ -147,6 +147,7 @@ RunEnd runConversion(Platform& platform, Direction direction) {
   locks.push_back(lockOrRefuse(platform.files, "."));
   ScanResult scan =
       scanCategories(platform.files, static_cast<int>(config.categories.size()), direction);
+  refuseConfigurationAsTempFile(platform.files, platform.commandTail, scan);
   lockLinkedDirectories(platform.files, scan, locks);
 
   if (upgrade) {
