@@ -56,23 +56,35 @@ RunOutcome runOnce(FileSystem& files, test::FakeClock clock, Direction direction
   return test::runInProcess(files, clock, keyboard, direction);
 }
 
-// The database the program of `direction` starts from: the old one, or its upgrade, to which the
-// door has since added a card and dropped one.
+// The old database upgraded, to which the door has since added a card and dropped one; made once.
+const std::array<Bytes, kCategories>& upgradedDatabase() {
+  static const std::array<Bytes, kCategories> files = [] {
+    test::TempDir dir;
+    writeOldDatabase(dir);
+    test::WorkingDirectory cwd(dir.path());
+    SystemFileSystem system;
+    if (runOnce(system, test::FakeClock(2026, 12, 1, 8, 0, 0), Direction::kUpgrade).end !=
+        RunEnd::kCompleted) {
+      throw std::runtime_error("the upgrade before the downgrade failed");
+    }
+    std::array<Bytes, kCategories> bytes;
+    for (int k = 1; k <= kCategories; ++k) bytes[k - 1] = dir.readBytes(categoryFileName(k));
+    NewRecordImage dropped = NewCardRecord{0, 261201080000, oldCard(0, "dropped").body}.encode();
+    NewRecordImage added = NewCardRecord{1, 261205120000, oldCard(1, "added").body}.encode();
+    bytes[0].insert(bytes[0].end(), dropped.begin(), dropped.end());
+    bytes[0].insert(bytes[0].end(), added.begin(), added.end());
+    return bytes;
+  }();
+  return files;
+}
+
+// The database the program of `direction` starts from: the old one, or its upgrade.
 void writeDatabase(const test::TempDir& dir, Direction direction) {
   writeOldDatabase(dir);
   if (direction == Direction::kUpgrade) return;
-  test::WorkingDirectory cwd(dir.path());
-  SystemFileSystem files;
-  if (runOnce(files, test::FakeClock(2026, 12, 1, 8, 0, 0), Direction::kUpgrade).end !=
-      RunEnd::kCompleted) {
-    throw std::runtime_error("the upgrade before the downgrade failed");
+  for (int k = 1; k <= kCategories; ++k) {
+    dir.writeBytes(categoryFileName(k), upgradedDatabase()[k - 1]);
   }
-  Bytes cat1 = dir.readBytes("cat1.dat");
-  NewRecordImage dropped = NewCardRecord{0, 261201080000, oldCard(0, "dropped").body}.encode();
-  NewRecordImage added = NewCardRecord{1, 261205120000, oldCard(1, "added").body}.encode();
-  cat1.insert(cat1.end(), dropped.begin(), dropped.end());
-  cat1.insert(cat1.end(), added.begin(), added.end());
-  dir.writeBytes("cat1.dat", cat1);
 }
 
 // The files an uninterrupted run makes of the database.
