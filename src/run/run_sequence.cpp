@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "cards/card_downgrade.h"
 #include "cards/category_conversion.h"
@@ -89,6 +90,37 @@ bool nothingToConvert(const ScanResult& scan) {
   return !(anyOld && anyConverted);
 }
 
+// The upgrade's screens up to the answer: the title box, then the no-cards end or the notice and
+// the question. Returns the run's end when it ends here.
+std::optional<RunEnd> askToUpgrade(Platform& platform, const DoorConfig& config,
+                                   const ScanResult& scan) {
+  showTitleBox(platform.console, config.footerLeft, config.footerRight);
+  if (nothingToConvert(scan)) {
+    showNoCardsMessage(platform.console);
+    platform.clock.sleepSeconds(5);
+    return RunEnd::kNoCards;
+  }
+  if (!askToProceed(platform.console, platform.keyboard, config.footerLeft, config.footerRight)) {
+    return RunEnd::kAborted;
+  }
+  return std::nullopt;
+}
+
+// The downgrade's: what it will do and the question, in plain lines. A file in the new layout
+// changes layout even when it holds no card, so there is nothing to do only when no file has it.
+std::optional<RunEnd> askToDowngrade(Platform& platform, const ScanResult& scan) {
+  if (scan.categoriesToConvert == 0) {
+    showNothingToDowngrade(platform.console);
+    return RunEnd::kNoCards;
+  }
+  auto ask = [&] {
+    showDowngradeQuestion(platform.console, scan.totalActive, scan.categoriesToConvert);
+  };
+  ask();
+  if (!waitForAnswer(platform.keyboard, ask)) return RunEnd::kAborted;
+  return std::nullopt;
+}
+
 const char* const kAnotherRun = "another run is converting the card files in ";
 
 // Only one run at a time may work on a directory's card files: a second one would take the first
@@ -137,7 +169,11 @@ RunEnd runConversion(Platform& platform, Direction direction) {
   // A window too small for the upgrade's screens is refused before anything is read or drawn.
   if (upgrade) requireRoomForScreens(platform.console);
   if (platform.commandTail.empty()) {
-    upgrade ? showUsageScreen(platform.console) : showDowngradeUsage(platform.console);
+    if (upgrade) {
+      showUsageScreen(platform.console);
+    } else {
+      showDowngradeUsage(platform.console);
+    }
     return RunEnd::kUsage;
   }
 
@@ -150,28 +186,9 @@ RunEnd runConversion(Platform& platform, Direction direction) {
   refuseConfigurationAsTempFile(platform.files, platform.commandTail, scan);
   lockLinkedDirectories(platform.files, scan, locks);
 
-  if (upgrade) {
-    showTitleBox(platform.console, config.footerLeft, config.footerRight);
-    if (nothingToConvert(scan)) {
-      showNoCardsMessage(platform.console);
-      platform.clock.sleepSeconds(5);
-      return RunEnd::kNoCards;
-    }
-    if (!askToProceed(platform.console, platform.keyboard, config.footerLeft, config.footerRight)) {
-      return RunEnd::kAborted;
-    }
-  } else {
-    // A file in the new layout changes layout even when it holds no card.
-    if (scan.categoriesToConvert == 0) {
-      showNothingToDowngrade(platform.console);
-      return RunEnd::kNoCards;
-    }
-    auto ask = [&] {
-      showDowngradeQuestion(platform.console, scan.totalActive, scan.categoriesToConvert);
-    };
-    ask();
-    if (!waitForAnswer(platform.keyboard, ask)) return RunEnd::kAborted;
-  }
+  const std::optional<RunEnd> early =
+      upgrade ? askToUpgrade(platform, config, scan) : askToDowngrade(platform, scan);
+  if (early) return *early;
 
   convertAll(platform, config, scan, direction);
   if (upgrade) {
