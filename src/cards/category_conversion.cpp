@@ -4,7 +4,6 @@
 #include <optional>
 
 #include "cards/card_records.h"
-#include "cards/date_code.h"
 #include "platform/errors.h"
 #include "platform/paths.h"
 
@@ -45,7 +44,7 @@ DataError changedWhileConverting(const CategoryStatus& category) {
 }
 
 // Writes the header and the first activeCount active cards of the old file, in their order.
-void copyActiveCards(RecordFile& input, RecordFile& output, Clock& clock,
+void copyActiveCards(RecordFile& input, RecordFile& output, CardStamps& stamps,
                      std::int32_t activeCount) {
   output.write(1, HeaderRecord{static_cast<std::int16_t>(activeCount)}.encodeNew());
 
@@ -59,28 +58,18 @@ void copyActiveCards(RecordFile& input, RecordFile& output, Clock& clock,
     if (card.status != kActiveStatus) continue;
 
     ++cardsWritten;
-    ClockReading stamp = waitForNextSecond(clock);
-    NewCardRecord converted{card.status, makeDateCode(stamp.dateText, stamp.timeText), card.body};
+    NewCardRecord converted{card.status, stamps.next(), card.body};
     output.write(cardsWritten + 1, converted.encode());
   }
 }
 
 }  // namespace
 
-ClockReading waitForNextSecond(Clock& clock) {
-  std::string first = clock.now().timeText;
-  for (;;) {
-    clock.sleepUntilNextSecond();
-    ClockReading reading = clock.now();
-    if (reading.timeText != first) return reading;
-  }
-}
-
 std::string tempFilePath(const std::string& directory) {
   return directory == "." ? kTempFileName : pathInDirectory(directory, kTempFileName);
 }
 
-void convertCategory(FileSystem& files, Clock& clock, const CategoryStatus& scanned) {
+void convertCategory(FileSystem& files, CardStamps& stamps, const CategoryStatus& scanned) {
   const std::string tempPath = tempFilePath(scanned.directory);
   std::unique_ptr<RecordFile> input;
   std::unique_ptr<RecordFile> output;
@@ -108,7 +97,7 @@ void convertCategory(FileSystem& files, Clock& clock, const CategoryStatus& scan
     ownsTemp = true;
     written = output->info().identity;
 
-    copyActiveCards(*input, *output, clock, category.activeCount);
+    copyActiveCards(*input, *output, stamps, category.activeCount);
 
     output->sync();
     input->close();

@@ -8,6 +8,7 @@
 #include "cards/card_records.h"
 #include "cards/category_scan.h"
 #include "cards/date_code.h"
+#include "inspect/uncounted_cards.h"
 #include "platform/cp437.h"
 #include "platform/errors.h"
 #include "screen/message_text.h"
@@ -68,14 +69,19 @@ Inspection inspectCategoryFile(FileSystem& files, const std::string& fileName, b
   int recordLength = kOldRecordLength;
   try {
     CategoryStatus status = examineCategoryFile(files, fileName);
-    inspection.valid = true;
     if (status.layout == CategoryLayout::kConverted) {
       recordLength = kNewRecordLength;
       inspection.lines.push_back(name + ": converted layout (602-byte records)");
     } else {
+      const std::int32_t uncounted = uncountedActiveCards(files, fileName, status.activeCount);
       inspection.oldActiveCount = status.activeCount;
+      inspection.uncountedCards = uncounted;
       inspection.lines.push_back(name + ": old layout (594-byte records)");
+      if (uncounted > 0) {
+        inspection.lines.push_back("  " + uncountedCardsText(uncounted, status.activeCount));
+      }
     }
+    inspection.valid = true;
   } catch (const DataError& error) {
     // The records are still listed as the old layout, whole ones only, to show what is there.
     inspection.lines.push_back(name + ": invalid: " + withoutControlBytes(error.problem()));

@@ -24,6 +24,8 @@ std::string signalName(int signalNumber) {
       return "SIGHUP";
     case kInterruptSignal:
       return "SIGINT";
+    case kQuitSignal:
+      return "SIGQUIT";
     case kTerminateSignal:
       return "SIGTERM";
   }
