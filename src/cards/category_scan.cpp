@@ -3,11 +3,11 @@
 #include <optional>
 
 #include "cards/card_records.h"
-#include "cards/category_conversion.h"
 #include "cards/category_lookup.h"
+#include "cards/category_replacement.h"
 #include "platform/errors.h"
 #include "platform/paths.h"
-#include "screen/message_text.h"
+#include "text/message_text.h"
 
 namespace grt {
 
@@ -127,6 +127,9 @@ CategoryStatus examineCategory(FileSystem& files, int k) {
     throw DataError(fileName, "cannot be converted: this user cannot create files in " +
                                   quotedDirectory(status.directory) + " (for '" + kTempFileName +
                                   "')");
+  }
+  if (std::optional<std::string> problem = files.replacementProblem(path)) {
+    throw DataError(fileName, *problem);
   }
   if (!files.canGiveOwner(status.info.owner)) {
     const std::string owner = files.ownerName(status.info.owner);

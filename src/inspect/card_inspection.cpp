@@ -11,7 +11,7 @@
 #include "inspect/uncounted_cards.h"
 #include "platform/cp437.h"
 #include "platform/errors.h"
-#include "screen/message_text.h"
+#include "text/message_text.h"
 
 namespace grt {
 

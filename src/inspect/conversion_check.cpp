@@ -13,7 +13,7 @@
 #include "cards/date_code.h"
 #include "inspect/uncounted_cards.h"
 #include "platform/errors.h"
-#include "screen/message_text.h"
+#include "text/message_text.h"
 
 namespace grt {
 

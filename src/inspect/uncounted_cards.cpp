@@ -1,7 +1,7 @@
 #include "inspect/uncounted_cards.h"
 
 #include "cards/card_records.h"
-#include "screen/message_text.h"
+#include "text/message_text.h"
 
 namespace grt {
 

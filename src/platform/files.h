@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -113,6 +114,10 @@ class FileSystem {
   virtual std::unique_ptr<DirectoryLock> lockDirectory(const std::string& directory) = 0;
   // Whether this process may create (and so rename) files in the directory.
   virtual bool canCreateFilesIn(const std::string& directory) = 0;
+  // What keeps this process from replacing the file at path with a converted copy that carries
+  // what it carries (an attribute that forbids the replacement, security it cannot copy), in words
+  // that say what to do, naming the file as `path`; nullopt when nothing does.
+  virtual std::optional<std::string> replacementProblem(const std::string& path) = 0;
   // Whether this process may give a file it creates that owner.
   virtual bool canGiveOwner(FileOwner owner) = 0;
   // The owner as the operator knows it: "nobody:nogroup".

@@ -43,6 +43,9 @@ class ObservedFileSystem : public FileSystem {
   std::unique_ptr<DirectoryLock> lockDirectory(const std::string& directory) override;
   bool canCreateFilesIn(const std::string& directory) override;
   // Neither touches a file, so neither is observed.
+  std::optional<std::string> replacementProblem(const std::string& path) override {
+    return real_.replacementProblem(path);
+  }
   bool canGiveOwner(FileOwner owner) override { return real_.canGiveOwner(owner); }
   std::string ownerName(FileOwner owner) override { return real_.ownerName(owner); }
   std::vector<std::string> listDirectory(const std::string& directory) override;

@@ -37,6 +37,8 @@ void throwIfInterrupted() {
   if (receivedSignal != 0) throw Interrupted(receivedSignal);
 }
 
+std::optional<std::string> stoppedInSystemWords(int /*signalNumber*/) { return std::nullopt; }
+
 void dieBySignal(int signalNumber) {
   if (signalNumber == SIGQUIT) {
     // Its default action also dumps core: a run stopped by Ctrl-\ leaves no core file among the
