@@ -17,7 +17,7 @@ std::string osMessage(const std::string& operation, const std::string& fileName,
 }
 
 // The signal's name as the shell gives it. A table of our own rather than the C library's: not
-// every C library can name a signal, and only these three ever stop a run.
+// every C library can name a signal, and only these four ever stop a run.
 std::string signalName(int signalNumber) {
   switch (signalNumber) {
     case kHangupSignal:
