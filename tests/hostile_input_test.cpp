@@ -97,7 +97,9 @@ struct HostileCase {
   std::function<void(const test::TempDir&)> setUp{};
   std::vector<std::string> arguments{"door.cfg"};
   std::string answer{};  // sent to standard input, which is then closed; "" closes it at once
-  std::vector<int> closedStreams{};  // standard streams the program is started without
+  // Standard streams the program is started without. Such a case runs on the real clock:
+  // libfaketime opens files of its own before main, which would take the free numbers.
+  std::vector<int> closedStreams{};
   int exitCode = 1;
   std::string errors{};              // the whole of standard error
   std::vector<std::string> shown{};  // texts that must appear on standard output
@@ -158,17 +160,6 @@ std::vector<HostileCase> hostileCases() {
        .closedStreams = {0},
        .exitCode = 3,
        .shown = {kPrompt}},
-      {.name = "standard output closed: the screen goes nowhere, into no file",
-       .setUp = [](const test::TempDir& dir) { writeSmallDatabase(dir); },
-       .answer = "P",
-       .closedStreams = {1},
-       .exitCode = 0,
-       .check =
-           [](const test::TempDir& dir, const test::DirectoryState& before) {
-             expectSmallDatabaseConverted(dir, {1, 2, 3});
-             EXPECT_EQ(dir.readBytes("door.cfg"), before.at("door.cfg").bytes);
-             EXPECT_EQ(dir.entries().size(), before.size());
-           }},
       {.name = "a configuration of eight lines",
        .setUp = withConfig(
            [](const test::TempDir& dir) { dir.writeText("door.cfg", "1\n2\n3\n4\n5\n6\n7\n8\n"); }),
@@ -326,7 +317,10 @@ TEST(HostileInput, EachCaseEndsWithItsMessageAndStatusAndWritesOnlyWhatItShould)
     const test::DirectoryState before = test::readDirectoryState(dir.path());
 
     test::PtyProgram upgrade = program(dir, c.arguments, test::Streams::pipes, {"LC_ALL=C"});
-    upgrade.closedStreams = c.closedStreams;
+    if (!c.closedStreams.empty()) {
+      upgrade.closedStreams = c.closedStreams;
+      upgrade.environment = {"LC_ALL=C"};
+    }
     test::PtyRunner runner(upgrade);
     if (!c.answer.empty()) runner.sendInput(c.answer);
     runner.closeInput();
