@@ -1,6 +1,6 @@
-// Ctrl-C or SIGTERM in the middle of the pass: the program unwinds, leaves the category it was
-// converting as it was, gives the terminal back, says how to finish, and dies by the signal. The
-// upgrade and the downgrade are stopped alike.
+// Ctrl-C, Ctrl-\ or SIGTERM in the middle of the pass: the program unwinds, leaves the category it
+// was converting as it was, gives the terminal back, says how to finish, and dies by the signal.
+// The upgrade and the downgrade are stopped alike.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -26,6 +26,7 @@ struct InterruptCase {
   std::string name;
   std::string typed;  // keys typed at the terminal, or empty to send the signal directly
   int signalNumber;
+  std::string signalName;  // as the message names it
 };
 
 class InterruptTest : public ::testing::TestWithParam<Direction> {};
@@ -34,8 +35,9 @@ TEST_P(InterruptTest, StopsWithTheCategoryInProgressAsItWasAndSaysHowToFinish) {
   const Direction direction = GetParam();
   const bool upgrade = direction == Direction::kUpgrade;
   const std::vector<InterruptCase> cases{
-      {"Ctrl-C", "\x03", SIGINT},
-      {"SIGTERM", "", SIGTERM},
+      {"Ctrl-C", "\x03", SIGINT, "SIGINT"},
+      {"Ctrl-\\", "\x1c", SIGQUIT, "SIGQUIT"},
+      {"SIGTERM", "", SIGTERM, "SIGTERM"},
   };
   // The second category would take many seconds even on the fast clock: it is always in
   // progress when its converting line appears. The downgrade waits for no clock, so its second
@@ -64,7 +66,9 @@ TEST_P(InterruptTest, StopsWithTheCategoryInProgressAsItWasAndSaysHowToFinish) {
     test::writeDoorDatabase(dir, database);
     test::DirectoryState before = test::readDirectoryState(dir.path());
 
-    test::PtyRunner runner(test::upgradeWithFastClock(dir, 20, direction));
+    test::PtyProgram program = test::upgradeWithFastClock(dir, 20, direction);
+    program.allowCoreFiles = true;  // SIGQUIT's own action would leave one
+    test::PtyRunner runner(program);
     ASSERT_TRUE(runner.waitForOutput(kPromptText));
     runner.type("P");
     ASSERT_TRUE(runner.waitForOutput("Converting Second"));
@@ -76,6 +80,7 @@ TEST_P(InterruptTest, StopsWithTheCategoryInProgressAsItWasAndSaysHowToFinish) {
     std::optional<test::ExitStatus> status = runner.waitForExit();
     ASSERT_TRUE(status);
     EXPECT_EQ(status->signalNumber, c.signalNumber) << status->describe();
+    EXPECT_FALSE(status->coreDumped) << "a core file among the card files";
 
     termios terminal = runner.terminalAttributes();
     EXPECT_TRUE(terminal.c_lflag & ICANON);
@@ -91,15 +96,13 @@ TEST_P(InterruptTest, StopsWithTheCategoryInProgressAsItWasAndSaysHowToFinish) {
     EXPECT_EQ(after.size(), before.size());
 
     std::string shown = runner.output();
-    std::string sig = c.signalNumber == SIGINT ? "SIGINT" : "SIGTERM";
-    const std::string program = programName(direction);
-    EXPECT_NE(shown.find(program + ": stopped by " + sig), std::string::npos) << shown;
+    const std::string name = programName(direction);
+    EXPECT_NE(shown.find(name + ": stopped by " + c.signalName), std::string::npos) << shown;
     EXPECT_NE(shown.find("converted: cat1.dat; cat2.dat and the categories after it are as they "
                          "were"),
               std::string::npos)
         << shown;
-    EXPECT_NE(shown.find("run " + program + " again to finish the job"), std::string::npos)
-        << shown;
+    EXPECT_NE(shown.find("run " + name + " again to finish the job"), std::string::npos) << shown;
   }
 }
 

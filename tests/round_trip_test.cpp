@@ -77,8 +77,9 @@ class RoundTrip : public ::testing::Test {
 
   // A whole pass in `direction` over categories 1 to n, as the run makes it.
   void convertAll(int n, Direction direction) {
+    CardStamps stamps(clock);
     for (const CategoryStatus& category : scanCategories(files, n, direction).categories) {
-      test::convertScanned(files, clock, category);
+      test::convertScanned(files, stamps, category);
     }
   }
 };

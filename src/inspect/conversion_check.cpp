@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -10,6 +11,7 @@
 #include "cards/category_lookup.h"
 #include "cards/category_scan.h"
 #include "cards/date_code.h"
+#include "inspect/uncounted_cards.h"
 #include "platform/errors.h"
 #include "text/message_text.h"
 
@@ -30,7 +32,7 @@ std::string carriedText(std::int32_t count, const std::string& way = "") {
 // the converted file's for the downgrade.
 class ActiveCards {
  public:
-  ActiveCards(FileSystem& files, const std::string& name, int recordLength)
+  ActiveCards(FileSystem& files, const std::string& name, int recordLength = kOldRecordLength)
       : file_(files.openRecordFile(name, recordLength)), image_(recordLength) {}
 
   // The body of the next active card. The scan has made sure that as many as the conversion
@@ -64,14 +66,205 @@ std::optional<std::string> differingField(const CardBody& found, const CardBody&
   return std::nullopt;
 }
 
-std::string extraRecords(std::int64_t records, std::int32_t count) {
+// The line for NEW: its name, then what was found.
+FileCheck verdictOn(const std::string& newName, bool carried, const std::string& text) {
+  return FileCheck{carried, withoutControlBytes(newName + ": " + text)};
+}
+
+std::string cardMissing(std::int32_t card, std::int32_t count) {
+  return "card " + withThousandsSeparators(card) + " of " + withThousandsSeparators(count) +
+         " is missing: the file ends after card " + withThousandsSeparators(card - 1);
+}
+
+std::string recordsBeyond(std::int64_t records, std::int32_t count) {
   return "holds " + groupedCountOf(records - count - 1, "record") + " more than its " +
          cardsText(count) + ", from record " + withThousandsSeparators(count + 2) + " on";
 }
 
-std::string missingCard(std::int32_t card, std::int32_t count) {
-  return "card " + withThousandsSeparators(card) + " of " + withThousandsSeparators(count) +
-         " is missing: the file ends after card " + withThousandsSeparators(card - 1);
+std::string cardWhich(std::int32_t card) {
+  return "card " + withThousandsSeparators(card) + " (new record " +
+         withThousandsSeparators(card + 1) + ")";
+}
+
+// The first difference between NEW's records and what the conversion of OLD (counting `count`
+// cards) writes, or nullopt when there is none.
+std::optional<std::string> firstDifference(FileSystem& files, const std::string& oldName,
+                                           std::int32_t count, const std::string& newName) {
+  auto converted = files.openRecordFile(newName, kNewRecordLength);
+  std::int64_t size = converted->info().size;
+  if (auto problem = wholeRecordsProblem(size, kNewRecordLength)) return problem;
+  std::int64_t records = size / kNewRecordLength;
+  NewRecordImage image{};
+  converted->read(1, image);
+  std::int16_t newCount = decodeStatus(image);
+  if (newCount != count) {
+    return "the header counts " + cardsText(newCount) + ", the old file's " + cardsText(count);
+  }
+  if (!HeaderRecord::isNewHeader(image)) {
+    return "the header (record 1) is not blank with a zero date code, as the conversion writes it";
+  }
+
+  ActiveCards old(files, oldName);
+  double previousCode = 0;
+  for (std::int32_t card = 1; card <= count; ++card) {
+    const std::int32_t r = card + 1;
+    const std::string which = cardWhich(card);
+    if (r > records) return cardMissing(card, count);
+    const CardBody expected = old.next();
+    converted->read(r, image);
+    NewCardRecord found = NewCardRecord::decode(image);
+    if (found.status != kActiveStatus) {
+      return which + ": status is " + std::to_string(found.status) + ", not 1 (active)";
+    }
+    if (auto field = differingField(found.body, expected)) {
+      return which + ": " + *field + " differs from old record " +
+             withThousandsSeparators(old.record());
+    }
+    if (!readDateCode(found.dateCode)) return which + ": " + describeDateCode(found.dateCode);
+    if (card > 1 && found.dateCode <= previousCode) {
+      return which + ": date code " + describeDateCode(found.dateCode) +
+             " does not come after the previous card's, " + describeDateCode(previousCode);
+    }
+    previousCode = found.dateCode;
+  }
+  old.close();
+  converted->close();
+  if (records > count + 1) return recordsBeyond(records, count);
+  return std::nullopt;
+}
+
+// Where a converted card differs from its namesake, both whole 602-byte records.
+std::string recordDifference(const NewRecordImage& expected, const NewRecordImage& found) {
+  NewCardRecord was = NewCardRecord::decode(expected);
+  NewCardRecord is = NewCardRecord::decode(found);
+  if (is.status != was.status) {
+    return "status is " + std::to_string(is.status) + ", not " + std::to_string(was.status);
+  }
+  if (std::memcmp(found.data() + 2, expected.data() + 2, sizeof(double)) != 0) {
+    return "date code " + describeDateCode(is.dateCode) + ", not " + describeDateCode(was.dateCode);
+  }
+  for (std::size_t f = 0; f < kCardFields.size(); ++f) {
+    auto index = static_cast<int>(f);
+    if (!std::ranges::equal(is.body.field(index), was.body.field(index))) {
+      return std::string(kCardFields[f].name) + " differs";
+    }
+  }
+  return "differs";
+}
+
+// The first difference between NEW and OLD when OLD was already converted before it was backed
+// up: NEW must then hold exactly OLD's bytes, header, cards and date codes alike.
+std::optional<std::string> firstDifferenceFromCopy(FileSystem& files, const std::string& oldName,
+                                                   std::int32_t count, const std::string& newName) {
+  auto copy = files.openRecordFile(newName, kNewRecordLength);
+  const std::int64_t size = copy->info().size;
+  if (auto problem = wholeRecordsProblem(size, kNewRecordLength)) return problem;
+  const std::int64_t records = size / kNewRecordLength;
+  auto original = files.openRecordFile(oldName, kNewRecordLength);
+  const std::string from = " from that of '" + oldName + "'";
+  NewRecordImage expected{};
+  NewRecordImage found{};
+  for (std::int32_t r = 1; r <= count + 1; ++r) {
+    if (r > records) return cardMissing(r - 1, count);
+    original->read(r, expected);
+    copy->read(r, found);
+    if (found == expected) continue;
+    if (r == 1) return "the header (record 1) differs" + from;
+    return cardWhich(r - 1) + ": " + recordDifference(expected, found) + from;
+  }
+  original->close();
+  copy->close();
+  if (records > count + 1) return recordsBeyond(records, count);
+  return std::nullopt;
+}
+
+// NEW against an OLD that was already converted: the same file, byte for byte.
+FileCheck checkCopy(FileSystem& files, const std::string& oldName, std::int32_t count,
+                    const std::string& newName) {
+  auto verdict = [&newName](bool carried, const std::string& text) {
+    return verdictOn(newName, carried, text);
+  };
+  try {
+    if (examineCategoryFile(files, newName).layout == CategoryLayout::kOld) {
+      return verdict(false, "is in the old layout, but '" + oldName +
+                                "' is already converted: are OLD and NEW the right way round?");
+    }
+  } catch (const DataError&) {
+    // The first difference from OLD says more.
+  } catch (const OsError& error) {
+    return verdict(false, error.what());
+  }
+  try {
+    if (auto difference = firstDifferenceFromCopy(files, oldName, count, newName)) {
+      return verdict(false, *difference);
+    }
+  } catch (const FileError& error) {
+    return verdict(false, error.what());
+  }
+  const std::string cards = count == 0   ? "no cards"
+                            : count == 1 ? "its 1 card"
+                                         : "all " + cardsText(count);
+  return verdict(true, "the same as '" + oldName +
+                           "', which was already converted: the header and " + cards +
+                           " byte for byte, date codes included");
+}
+
+// NEW against OLD in the old layout: exactly its conversion.
+FileCheck checkConversion(FileSystem& files, const std::string& oldName, std::int32_t count,
+                          const std::string& newName) {
+  auto verdict = [&newName](bool carried, const std::string& text) {
+    return verdictOn(newName, carried, text);
+  };
+
+  // The scan's own verdict on NEW comes last: a file may be refused for a reason that only its
+  // records show, and then the first difference says more than the refusal.
+  std::optional<std::string> refused;
+  try {
+    if (examineCategoryFile(files, newName).layout == CategoryLayout::kOld) {
+      return verdict(false, "is still in the old layout (594-byte records)");
+    }
+  } catch (const DataError& error) {
+    refused = error.problem();
+  } catch (const OsError& error) {
+    return verdict(false, error.what());
+  }
+  try {
+    if (auto difference = firstDifference(files, oldName, count, newName)) {
+      return verdict(false, *difference);
+    }
+  } catch (const FileError& error) {
+    return verdict(false, error.what());
+  }
+  if (refused) return verdict(false, *refused);
+  return verdict(true, carriedText(count));
+}
+
+FileCheck checkFile(FileSystem& files, const std::string& oldName, const std::string& newName) {
+  auto verdict = [&newName](bool carried, const std::string& text) {
+    return verdictOn(newName, carried, text);
+  };
+  CategoryStatus old;
+  try {
+    old = examineCategoryFile(files, oldName);
+  } catch (const DataError& error) {
+    return verdict(false, std::string("the old file ") + error.what());
+  } catch (const OsError& error) {
+    return verdict(false, error.what());
+  }
+  if (old.layout == CategoryLayout::kConverted) {
+    return checkCopy(files, oldName, old.activeCount, newName);
+  }
+  FileCheck check = checkConversion(files, oldName, old.activeCount, newName);
+  // Whatever the verdict, cards that the door never showed and the conversion left behind are
+  // worth knowing about before the backup goes.
+  try {
+    if (std::int32_t uncounted = uncountedActiveCards(files, oldName, old.activeCount)) {
+      check.line += "; " + uncountedCardsText(uncounted, old.activeCount);
+    }
+  } catch (const FileError&) {
+    // The verdict has said what could not be read.
+  }
+  return check;
 }
 
 // The first difference between OLD's records and what the downgrade of NEW (carrying `count`
@@ -96,7 +289,7 @@ std::optional<std::string> firstDifferenceBack(FileSystem& files, const std::str
   ActiveCards converted(files, newName, kNewRecordLength);
   for (std::int32_t card = 1; card <= count; ++card) {
     const std::int32_t r = card + 1;
-    if (r > records) return missingCard(card, count);
+    if (r > records) return cardMissing(card, count);
     const CardBody expected = converted.next();
     back->read(r, image);
     const OldCardRecord found = OldCardRecord::decode(image);
@@ -112,55 +305,7 @@ std::optional<std::string> firstDifferenceBack(FileSystem& files, const std::str
   }
   converted.close();
   back->close();
-  if (records > count + 1) return extraRecords(records, count);
-  return std::nullopt;
-}
-
-// The first difference between NEW's records and what the conversion of OLD (counting `count`
-// cards) writes, or nullopt when there is none.
-std::optional<std::string> firstDifference(FileSystem& files, const std::string& oldName,
-                                           std::int32_t count, const std::string& newName) {
-  auto converted = files.openRecordFile(newName, kNewRecordLength);
-  std::int64_t size = converted->info().size;
-  if (auto problem = wholeRecordsProblem(size, kNewRecordLength)) return *problem;
-  std::int64_t records = size / kNewRecordLength;
-  NewRecordImage image{};
-  converted->read(1, image);
-  std::int16_t newCount = decodeStatus(image);
-  if (newCount != count) {
-    return "the header counts " + cardsText(newCount) + ", the old file's " + cardsText(count);
-  }
-  if (!HeaderRecord::isNewHeader(image)) {
-    return "the header (record 1) is not blank with a zero date code, as the conversion writes it";
-  }
-
-  ActiveCards old(files, oldName, kOldRecordLength);
-  double previousCode = 0;
-  for (std::int32_t card = 1; card <= count; ++card) {
-    const std::int32_t r = card + 1;
-    const std::string which = "card " + withThousandsSeparators(card) + " (new record " +
-                              withThousandsSeparators(r) + ")";
-    if (r > records) return missingCard(card, count);
-    const CardBody expected = old.next();
-    converted->read(r, image);
-    NewCardRecord found = NewCardRecord::decode(image);
-    if (found.status != kActiveStatus) {
-      return which + ": status is " + std::to_string(found.status) + ", not 1 (active)";
-    }
-    if (auto field = differingField(found.body, expected)) {
-      return which + ": " + *field + " differs from old record " +
-             withThousandsSeparators(old.record());
-    }
-    if (!readDateCode(found.dateCode)) return which + ": " + describeDateCode(found.dateCode);
-    if (card > 1 && found.dateCode <= previousCode) {
-      return which + ": date code " + describeDateCode(found.dateCode) +
-             " does not come after the previous card's, " + describeDateCode(previousCode);
-    }
-    previousCode = found.dateCode;
-  }
-  old.close();
-  converted->close();
-  if (records > count + 1) return extraRecords(records, count);
+  if (records > count + 1) return recordsBeyond(records, count);
   return std::nullopt;
 }
 
@@ -185,7 +330,7 @@ bool isDowngrade(FileSystem& files, const std::string& first, const std::string&
 FileCheck checkDowngrade(FileSystem& files, const std::string& newName,
                          const std::string& oldName) {
   auto verdict = [&oldName](bool carried, const std::string& text) {
-    return FileCheck{carried, withoutControlBytes(oldName + ": " + text)};
+    return verdictOn(oldName, carried, text);
   };
   try {
     const CategoryStatus converted = examineCategoryFile(files, newName, Direction::kDowngrade);
@@ -196,45 +341,6 @@ FileCheck checkDowngrade(FileSystem& files, const std::string& newName,
   } catch (const FileError& error) {
     return verdict(false, error.what());
   }
-}
-
-FileCheck checkFile(FileSystem& files, const std::string& oldName, const std::string& newName) {
-  auto verdict = [&newName](bool carried, const std::string& text) {
-    return FileCheck{carried, withoutControlBytes(newName + ": " + text)};
-  };
-  CategoryStatus old;
-  try {
-    old = examineCategoryFile(files, oldName);
-  } catch (const DataError& error) {
-    return verdict(false, std::string("the old file ") + error.what());
-  } catch (const OsError& error) {
-    return verdict(false, error.what());
-  }
-  if (old.layout == CategoryLayout::kConverted) {
-    return verdict(false, "the old file '" + oldName + "' is already converted");
-  }
-
-  // The scan's own verdict on NEW comes last: a file may be refused for a reason that only its
-  // records show, and then the first difference says more than the refusal.
-  std::optional<std::string> refused;
-  try {
-    if (examineCategoryFile(files, newName).layout == CategoryLayout::kOld) {
-      return verdict(false, "is still in the old layout (594-byte records)");
-    }
-  } catch (const DataError& error) {
-    refused = error.problem();
-  } catch (const OsError& error) {
-    return verdict(false, error.what());
-  }
-  try {
-    if (auto difference = firstDifference(files, oldName, old.activeCount, newName)) {
-      return verdict(false, *difference);
-    }
-  } catch (const FileError& error) {
-    return verdict(false, error.what());
-  }
-  if (refused) return verdict(false, *refused);
-  return verdict(true, carriedText(old.activeCount));
 }
 
 // A category file that could not be found or read in either directory.
@@ -252,6 +358,14 @@ bool isDirectory(FileSystem& files, const std::string& path) {
   }
 }
 
+bool holdsOldLayout(FileSystem& files, const std::string& name) {
+  try {
+    return examineCategoryFile(files, name).layout == CategoryLayout::kOld;
+  } catch (const std::runtime_error&) {
+    return false;
+  }
+}
+
 // The category file of number k in `directory`, or an empty name when there is none.
 std::string categoryFileIn(FileSystem& files, const std::string& directory, int k) {
   try {
@@ -261,20 +375,65 @@ std::string categoryFileIn(FileSystem& files, const std::string& directory, int 
   }
 }
 
+// OLD converted and NEW in the old layout, file by file: a downgrade to check. A category file
+// that OLD already holds in the old layout is one the downgrade skipped.
+std::vector<FileCheck> compareDowngrade(FileSystem& files, const std::string& convertedDirectory,
+                                        const std::string& oldDirectory) {
+  std::vector<FileCheck> checks;
+  for (int k = 1; k <= kMaxCategories; ++k) {
+    std::string convertedName;
+    try {
+      convertedName = findCategoryFile(files, convertedDirectory, k);
+    } catch (const OsError& error) {
+      if (error.errorNumber() == ENOENT) continue;  // no such category
+      checks.push_back(notCompared(error));
+      continue;
+    } catch (const DataError& error) {
+      checks.push_back(notCompared(error));
+      continue;
+    }
+    if (holdsOldLayout(files, convertedName)) {
+      checks.push_back(
+          {true, withoutControlBytes(convertedName + ": already in the old layout, not compared")});
+      continue;
+    }
+    try {
+      checks.push_back(
+          checkDowngrade(files, convertedName, findCategoryFile(files, oldDirectory, k)));
+    } catch (const FileError& error) {
+      checks.push_back(notCompared(error));
+    }
+  }
+  return checks;
+}
+
+// True when the two directories are a downgrade to check: some category converted in the first
+// and not in the second, and none old in the first and converted in the second, which would make
+// them an upgrade's backup and result.
+bool holdDowngrade(FileSystem& files, const std::string& first, const std::string& second) {
+  bool down = false;
+  for (int k = 1; k <= kMaxCategories; ++k) {
+    const std::string firstName = categoryFileIn(files, first, k);
+    const std::string secondName = categoryFileIn(files, second, k);
+    if (firstName.empty() || secondName.empty()) continue;
+    if (layoutOf(files, firstName) == CategoryLayout::kOld &&
+        layoutOf(files, secondName) == CategoryLayout::kConverted) {
+      return false;
+    }
+    down = down || isDowngrade(files, firstName, secondName);
+  }
+  return down;
+}
+
 std::vector<FileCheck> compareDirectories(FileSystem& files, const std::string& oldDirectory,
                                           const std::string& newDirectory) {
-  // The direction is the layouts': the first directory converted and the second old is a
-  // downgrade, whose categories that were old already it skipped.
-  bool downgrade = false;
-  for (int k = 1; k <= kMaxCategories && !downgrade; ++k) {
-    const std::string first = categoryFileIn(files, oldDirectory, k);
-    const std::string second = categoryFileIn(files, newDirectory, k);
-    downgrade = !first.empty() && !second.empty() && isDowngrade(files, first, second);
+  // The direction is the layouts': converted files first and old ones second are a downgrade.
+  if (holdDowngrade(files, oldDirectory, newDirectory)) {
+    return compareDowngrade(files, oldDirectory, newDirectory);
   }
-  const CategoryLayout done = downgrade ? CategoryLayout::kOld : CategoryLayout::kConverted;
-
   std::vector<FileCheck> checks;
-  bool compared = false;
+  bool compared = false;     // OLD holds a file that is not converted
+  bool newHoldsOld = false;  // NEW holds an old file where OLD's is converted
   for (int k = 1; k <= kMaxCategories; ++k) {
     std::string oldName;
     try {
@@ -287,28 +446,27 @@ std::vector<FileCheck> compareDirectories(FileSystem& files, const std::string& 
       checks.push_back(notCompared(error));
       continue;
     }
+    // A file already converted when the backup was made is compared too, byte for byte.
+    bool oldIsConverted = false;
     try {
-      if (examineCategoryFile(files, oldName).layout == done) {
-        checks.push_back(
-            {true,
-             withoutControlBytes(oldName + (downgrade ? ": already in the old layout, not compared"
-                                                      : ": already converted, not compared"))});
-        continue;
-      }
+      oldIsConverted = examineCategoryFile(files, oldName).layout == CategoryLayout::kConverted;
     } catch (const std::runtime_error&) {
-      // The check reports it.
+      // checkFile reports it.
     }
-    compared = true;
+    compared = compared || !oldIsConverted;
     try {
       const std::string newName = findCategoryFile(files, newDirectory, k);
-      checks.push_back(downgrade ? checkDowngrade(files, oldName, newName)
-                                 : checkFile(files, oldName, newName));
+      if (oldIsConverted) newHoldsOld = newHoldsOld || holdsOldLayout(files, newName);
+      checks.push_back(checkFile(files, oldName, newName));
     } catch (const FileError& error) {
       checks.push_back(notCompared(error));
     }
   }
-  if (!compared && std::none_of(checks.begin(), checks.end(),
-                                [](const FileCheck& check) { return !check.carried; })) {
+  // With no old file in OLD there is no conversion to prove: that is a mistake in the arguments
+  // when NEW holds exactly OLD's files, or old files (the two the wrong way round).
+  const bool allCarried = std::none_of(checks.begin(), checks.end(),
+                                       [](const FileCheck& check) { return !check.carried; });
+  if (!compared && (allCarried || newHoldsOld)) {
     throw CompareUsageError(
         withoutControlBytes("'" + oldDirectory +
                             "' holds no category file in the old layout (cat1.dat to cat30.dat): "

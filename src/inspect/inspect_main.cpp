@@ -100,6 +100,7 @@ constexpr const char* kHelpText =
 }  // namespace
 
 int main(int argc, char** argv) {
+  grt::openMissingStandardStreams();
   if (std::optional<int> status =
           grt::answerInfoRequest(argc, argv, "grtbook-inspect", kHelpText)) {
     return *status;

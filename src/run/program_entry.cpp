@@ -34,6 +34,7 @@ void reportError(const std::string& program, const std::string& message) {
 }  // namespace
 
 int runProgram(int argc, char** argv, Direction direction) {
+  openMissingStandardStreams();
   const std::string program = programName(direction);
   // Answered before the terminal or any file is touched.
   if (std::optional<int> status = answerInfoRequest(argc, argv, program, helpText(direction))) {

@@ -54,6 +54,7 @@ void convertAll(Platform& platform, const DoorConfig& config, const ScanResult& 
                 Direction direction) {
   // The upgrade's pass has a screen of its own; the downgrade's lines follow the question.
   if (direction == Direction::kUpgrade) platform.console.clearScreen();
+  CardStamps stamps(platform.clock);  // one rising sequence of codes through every category
   for (std::size_t i = 0; i < scan.categories.size(); ++i) {
     const CategoryStatus& category = scan.categories[i];
     try {
@@ -61,7 +62,7 @@ void convertAll(Platform& platform, const DoorConfig& config, const ScanResult& 
       showCategoryLine(platform.console, direction, category, config.categories[i]);
       if (!needsConversion(category)) continue;
       if (direction == Direction::kUpgrade) {
-        convertCategory(platform.files, platform.clock, category);
+        convertCategory(platform.files, stamps, category);
       } else {
         convertCategoryBack(platform.files, category);
       }

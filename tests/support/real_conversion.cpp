@@ -9,9 +9,9 @@
 
 namespace grt::test {
 
-void convertScanned(FileSystem& files, Clock& clock, const CategoryStatus& category) {
+void convertScanned(FileSystem& files, CardStamps& stamps, const CategoryStatus& category) {
   if (category.direction == Direction::kUpgrade) {
-    convertCategory(files, clock, category);
+    convertCategory(files, stamps, category);
   } else {
     convertCategoryBack(files, category);
   }
@@ -24,7 +24,8 @@ Bytes converted(const Bytes& file, Clock& clock, Direction direction) {
   work.writeBytes("cat1.dat", file);
   WorkingDirectory cwd(work.path());
   SystemFileSystem files;
-  convertScanned(files, clock, examineCategory(files, 1, direction));
+  CardStamps stamps(clock);
+  convertScanned(files, stamps, examineCategory(files, 1, direction));
   return work.readBytes("cat1.dat");
 }
 

@@ -3,6 +3,7 @@
 // The converter's own output for a category file, for tests that check a conversion against its
 // backup: what the program really writes, not a second idea of it.
 
+#include "cards/card_stamps.h"
 #include "cards/category_scan.h"
 #include "platform/clock.h"
 #include "support/card_fixtures.h"
@@ -10,7 +11,7 @@
 namespace grt::test {
 
 // Converts the category the scan found the way the scan was made, up or back, as the run does.
-void convertScanned(FileSystem& files, Clock& clock, const CategoryStatus& category);
+void convertScanned(FileSystem& files, CardStamps& stamps, const CategoryStatus& category);
 
 // Converts a copy of `oldFile` (an old-layout category file) with the real conversion in a
 // directory of its own, stamping the cards from `clock`, and returns the converted file's bytes.
