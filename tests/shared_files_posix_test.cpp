@@ -2,14 +2,19 @@
 // root running it on the door user's files, an ordinary user who could not keep a file as it is,
 // and category files that are links into a shared directory.
 
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 
 #include "cards/card_records.h"
@@ -169,6 +174,152 @@ TEST_F(SharedFilesPosixTest, AnOrdinaryUserIsRefusedByTheScanWhenItCouldNotKeepA
   }
   ASSERT_EQ(::chmod(dir.path().c_str(), 0700), 0);
   expectARunAfterFinishes(dir);
+}
+
+// Every extended attribute of a file, by name.
+std::map<std::string, std::string> attributesOf(const std::string& path) {
+  std::map<std::string, std::string> attributes;
+  char names[4096];
+  ssize_t length = ::llistxattr(path.c_str(), names, sizeof names);
+  for (ssize_t at = 0; at < length;) {
+    const std::string name = names + at;
+    at += static_cast<ssize_t>(name.size()) + 1;
+    char value[4096];
+    ssize_t got = ::lgetxattr(path.c_str(), name.c_str(), value, sizeof value);
+    attributes[name] = std::string(value, static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+  }
+  return attributes;
+}
+
+// Runs a shell command quietly; true when it succeeded.
+bool shell(const std::string& command) {
+  return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// The cases the scan must refuse before anything is drawn, and the rights a replacement must keep,
+// as root and as an ordinary user, on real files. Each ends with no card lost, and a run after it
+// (once what the message asks is done) converts every category.
+TEST(SharedFilesPosix, NamesAndRightsTable) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to set up files of two users and inode flags";
+  struct Case {
+    const char* what;
+    std::string needs;  // a command that must work on the test's directory (its file system)
+    bool asNobody = false;
+    std::function<void(const test::TempDir&)> setUp;
+    std::string refusal;  // the first line of the message; empty: the run completes
+    std::function<void(const test::TempDir&)> mend;  // does what the message asks
+  };
+  auto file = [](const test::TempDir& dir, const std::string& name) { return dir.file(name); };
+  const Case cases[] = {
+      {"an access ACL and user attributes are kept, the mode and the mask with them",
+       "setfacl -m u:daemon:rw {dir}/probe && setfattr -n user.probe -v 1 {dir}/probe",
+       false,
+       [&](const test::TempDir& dir) {
+         ASSERT_EQ(::chmod(file(dir, "cat1.dat").c_str(), 0600), 0);
+         ASSERT_TRUE(shell("setfacl -m u:daemon:rw " + file(dir, "cat1.dat")));
+         ASSERT_TRUE(shell("setfattr -n user.origin -v node2 " + file(dir, "cat2.dat")));
+       },
+       "",
+       {}},
+      {"an immutable category file", "chattr +i {dir}/probe && chattr -i {dir}/probe", false,
+       [&](const test::TempDir& dir) { ASSERT_TRUE(shell("chattr +i " + file(dir, "cat2.dat"))); },
+       "'cat2.dat' is immutable, so it cannot be replaced by its conversion; run chattr -i "
+       "cat2.dat and grtbook-upgrade again",
+       [&](const test::TempDir& dir) { ASSERT_TRUE(shell("chattr -i " + file(dir, "cat2.dat"))); }},
+      {"an append-only category file", "chattr +a {dir}/probe && chattr -a {dir}/probe", false,
+       [&](const test::TempDir& dir) { ASSERT_TRUE(shell("chattr +a " + file(dir, "cat1.dat"))); },
+       "'cat1.dat' is append-only, so it cannot be replaced by its conversion; run chattr -a "
+       "cat1.dat and grtbook-upgrade again",
+       [&](const test::TempDir& dir) { ASSERT_TRUE(shell("chattr -a " + file(dir, "cat1.dat"))); }},
+      {"an append-only directory", "chattr +a {dir}/probe && chattr -a {dir}/probe", false,
+       [&](const test::TempDir& dir) { ASSERT_TRUE(shell("chattr +a " + dir.path().string())); },
+       "'.' is append-only, so cat1.dat cannot be replaced in it by its conversion; run chattr -a "
+       ". and grtbook-upgrade again",
+       [&](const test::TempDir& dir) { ASSERT_TRUE(shell("chattr -a " + dir.path().string())); }},
+      {"another user's leftover temporary file in a sticky directory", "", true,
+       [&](const test::TempDir& dir) {
+         ASSERT_EQ(::chmod(dir.path().c_str(), 01777), 0);
+         dir.writeBytes(kTempFileName, Bytes(10, 0xEE));
+       },
+       "'cat1.dat' cannot be converted: 'grtbook.tmp', the name of its temporary file, is taken "
+       "by a file of another user that this user may not remove; have it removed and run "
+       "grtbook-upgrade again",
+       [&](const test::TempDir& dir) { std::filesystem::remove(dir.path() / kTempFileName); }},
+      // A file capability: an attribute every user sees and only root may set.
+      {"an attribute an ordinary user may not set", "setcap cap_net_raw+ep {dir}/probe", true,
+       [&](const test::TempDir& dir) {
+         ASSERT_TRUE(shell("setcap cap_net_raw+ep " + file(dir, "cat1.dat")));
+       },
+       "'cat1.dat' carries the extended attribute 'security.capability', which this user cannot "
+       "give the converted file; run grtbook-upgrade as root",
+       [](const test::TempDir&) {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir dir;
+    if (!c.needs.empty()) {
+      dir.writeBytes("probe", Bytes(1, 0));
+      std::string command = c.needs;
+      for (std::size_t at; (at = command.find("{dir}")) != std::string::npos;) {
+        command.replace(at, 5, dir.path().string());
+      }
+      const bool supported = shell(command);
+      std::filesystem::remove(dir.path() / "probe");
+      if (!supported) {
+        std::printf("[ SKIPPED  ] %s: the file system of %s does not allow `%s`\n", c.what,
+                    dir.path().c_str(), c.needs.c_str());
+        continue;
+      }
+    }
+    writeOldDatabase(dir);
+    if (c.asNobody) {
+      ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+      for (int k = 1; k <= 3; ++k) {
+        ASSERT_EQ(::chown(dir.file(categoryFileName(k)).c_str(), kNobody, kNobody), 0);
+      }
+    }
+    c.setUp(dir);
+    std::map<std::string, std::map<std::string, std::string>> attributes;
+    std::map<std::string, std::uint32_t> modes;
+    for (int k = 1; k <= 3; ++k) {
+      attributes[categoryFileName(k)] = attributesOf(dir.file(categoryFileName(k)));
+      modes[categoryFileName(k)] = statOf(dir.file(categoryFileName(k))).mode;
+    }
+    const test::DirectoryState before = test::readDirectoryState(dir.path());
+
+    std::string said;
+    if (c.asNobody) {
+      said = runAsNobody(dir);
+    } else {
+      PosixFileSystem files;
+      Outcome outcome = runIn(dir, files);
+      said = outcome.end ? "ran to its end" : outcome.error;
+    }
+
+    if (!c.refusal.empty()) {
+      EXPECT_EQ(said.substr(0, said.find('\n')), c.refusal);
+      EXPECT_EQ(test::differences(before, test::readDirectoryState(dir.path())), "");
+      c.mend(dir);
+      if (c.asNobody) {
+        ASSERT_EQ(::chmod(dir.path().c_str(), 0700), 0);
+      }
+      expectARunAfterFinishes(dir);
+    } else {
+      EXPECT_EQ(said, "ran to its end");
+      // The modes are compared below, with the attributes.
+      const test::DirectoryState reference = convertedFrom(before);
+      for (int k = 1; k <= 3; ++k) {
+        const std::string name = categoryFileName(k);
+        EXPECT_TRUE(test::sameConversion(dir.readBytes(name), reference.at(name).bytes)) << name;
+      }
+      EXPECT_FALSE(dir.exists(kTempFileName));
+    }
+    for (int k = 1; k <= 3; ++k) {
+      const std::string name = categoryFileName(k);
+      EXPECT_EQ(attributesOf(dir.file(name)), attributes[name]) << name;
+      EXPECT_EQ(statOf(dir.file(name)).mode, modes[name]) << name;
+    }
+  }
 }
 
 // A category file linked in from a shared directory stays a link, and the file it leads to is
