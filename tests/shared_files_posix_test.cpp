@@ -24,6 +24,7 @@
 #include "support/card_fixtures.h"
 #include "support/card_invariant.h"
 #include "support/fast_upgrade.h"
+#include "support/observed_file_system.h"
 #include "support/pty_runner.h"
 #include "support/shared_run.h"
 
@@ -318,6 +319,84 @@ TEST(SharedFilesPosix, NamesAndRightsTable) {
       const std::string name = categoryFileName(k);
       EXPECT_EQ(attributesOf(dir.file(name)), attributes[name]) << name;
       EXPECT_EQ(statOf(dir.file(name)).mode, modes[name]) << name;
+    }
+  }
+}
+
+// cat1.dat leads to att/d/cat1.dat, and att belongs to someone who swaps d with a link to another
+// directory (renameat2 with RENAME_EXCHANGE): afterwards att/x is the directory the scan saw.
+struct SwappedDirectory {
+  explicit SwappedDirectory(const test::TempDir& dir) : dir(dir) {
+    writeOldDatabase(dir);
+    std::filesystem::create_directories(dir.path() / "att" / "d");
+    std::filesystem::rename(dir.path() / "cat1.dat", dir.path() / "att/d/cat1.dat");
+    std::filesystem::create_symlink("att/d/cat1.dat", dir.path() / "cat1.dat");
+    std::filesystem::create_directory(dir.path() / "other");
+    dir.writeBytes("other/cat1.dat", dir.readBytes("att/d/cat1.dat"));
+    std::filesystem::create_symlink("../other", dir.path() / "att" / "x");
+  }
+
+  void swap() {
+    if (swapped) return;
+    swapped = true;
+    ASSERT_EQ(::renameat2(AT_FDCWD, (dir.path() / "att/d").c_str(), AT_FDCWD,
+                          (dir.path() / "att/x").c_str(), RENAME_EXCHANGE),
+              0);
+  }
+
+  const test::TempDir& dir;
+  bool swapped = false;
+};
+
+// Whatever is swapped along the path after the scan, the run works in the directory the scan saw:
+// nothing is created in the other directory, and the category is converted where the scan found
+// it, or the run stops with the file as it was.
+TEST(SharedFilesPosix, ASwappedDirectoryNeverMovesTheWork) {
+  struct Moment {
+    const char* what;
+    std::string before;  // the operation the swap comes before; empty: at the prompt
+    bool completes;
+  };
+  const Moment moments[] = {
+      {"right after the scan", "", false},
+      {"right before the create", "create", true},
+      {"right before the rename", "rename", true},
+  };
+  for (const Moment& m : moments) {
+    SCOPED_TRACE(m.what);
+    test::TempDir dir;
+    SwappedDirectory swapped(dir);
+    const Bytes old = dir.readBytes("att/d/cat1.dat");
+    const test::DirectoryState other = test::readDirectoryState(dir.path() / "other");
+    PosixFileSystem posix;
+    test::ObservedFileSystem files(posix, [&](const test::FileOperation& operation) {
+      if (!m.before.empty() && operation.kind == m.before) swapped.swap();
+    });
+
+    Outcome outcome = runIn(dir, files, [&] {
+      if (m.before.empty()) swapped.swap();
+    });
+
+    ASSERT_TRUE(swapped.swapped);
+    EXPECT_EQ(test::differences(other, test::readDirectoryState(dir.path() / "other")), "")
+        << "nothing is created or changed in the other directory";
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "att/x" / kTempFileName));
+    const Bytes now = dir.readBytes("att/x/cat1.dat");
+    if (m.completes) {
+      ASSERT_EQ(outcome.end, RunEnd::kCompleted) << outcome.error;
+      EXPECT_NE(now, old);
+      EXPECT_EQ(now.size(), 3u * kNewRecordLength) << "the category converted where it was found";
+    } else {
+      EXPECT_FALSE(outcome.end.has_value());
+      EXPECT_NE(outcome.error.find("'cat1.dat' now leads to"), std::string::npos) << outcome.error;
+      EXPECT_EQ(now, old);
+      // Swapped back, a run converts it.
+      ASSERT_EQ(::renameat2(AT_FDCWD, (dir.path() / "att/d").c_str(), AT_FDCWD,
+                            (dir.path() / "att/x").c_str(), RENAME_EXCHANGE),
+                0);
+      Outcome again = runIn(dir, posix);
+      EXPECT_EQ(again.end, RunEnd::kCompleted) << again.error;
+      EXPECT_EQ(dir.readBytes("att/d/cat1.dat").size(), 3u * kNewRecordLength);
     }
   }
 }
