@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -399,6 +400,68 @@ TEST(SharedFilesPosix, ASwappedDirectoryNeverMovesTheWork) {
       EXPECT_EQ(dir.readBytes("att/d/cat1.dat").size(), 3u * kNewRecordLength);
     }
   }
+}
+
+// The same as a real race: root runs the real program while the other user, in a process of its
+// own, swaps the directories as fast as it can. Bounded: a fixed number of runs.
+TEST(SharedFilesPosix, ARealRaceOfTwoProcessesNeverMovesTheWork) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to race another user's process";
+  constexpr int kRuns = 20;
+  int converted = 0;
+  for (int run = 0; run < kRuns; ++run) {
+    test::TempDir dir;
+    SwappedDirectory swapped(dir);
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    ASSERT_EQ(::chown((dir.path() / "att").c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::chown((dir.path() / "att/d").c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::chown((dir.path() / "att/d/cat1.dat").c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::lchown((dir.path() / "att/x").c_str(), kNobody, kNobody), 0);
+    const Bytes old = dir.readBytes("att/d/cat1.dat");
+
+    pid_t swapper = ::fork();
+    if (swapper == 0) {
+      if (::setresgid(kNobody, kNobody, kNobody) != 0 || ::setgroups(0, nullptr) != 0 ||
+          ::setresuid(kNobody, kNobody, kNobody) != 0) {
+        ::_exit(1);
+      }
+      const std::string d = (dir.path() / "att/d").string();
+      const std::string x = (dir.path() / "att/x").string();
+      for (;;) ::renameat2(AT_FDCWD, d.c_str(), AT_FDCWD, x.c_str(), RENAME_EXCHANGE);
+    }
+    test::PtyProgram program = test::upgradeWithFastClock(dir, 100);
+    program.streams = test::Streams::pipes;
+    test::PtyRunner runner(program);
+    runner.sendInput("P");
+    runner.closeInput();
+    std::optional<test::ExitStatus> status = runner.waitForExit();
+    ::kill(swapper, SIGKILL);
+    ::waitpid(swapper, nullptr, 0);
+
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(status->exitCode == 0 || status->exitCode == 1) << status->describe();
+    // The scan may have seen either directory, whichever the link led to at that instant. Each
+    // holds its cat1.dat, with its owner, old or converted, and nothing else: no temporary file
+    // of the door's user is ever left in root's directory.
+    const bool dIsReal = !std::filesystem::is_symlink(dir.path() / "att/d");
+    int convertedHere = 0;
+    for (const std::string& where :
+         {std::string("other"), std::string("att/") + (dIsReal ? "d" : "x")}) {
+      SCOPED_TRACE(where);
+      const test::DirectoryState state = test::readDirectoryState(dir.path() / where);
+      ASSERT_EQ(state.size(), 1u) << runner.errorOutput();
+      ASSERT_TRUE(state.contains("cat1.dat"));
+      const Bytes now = state.at("cat1.dat").bytes;
+      EXPECT_TRUE(now == old || now.size() == 3u * kNewRecordLength);
+      convertedHere += now != old;
+      EXPECT_EQ(statOf((dir.path() / where / "cat1.dat").string()).user,
+                where == "other" ? 0u : kNobody);
+    }
+    if (status->exitCode == 0) {
+      EXPECT_EQ(convertedHere, 1);
+    }
+    converted += convertedHere;
+  }
+  std::printf("[   INFO   ] %d of %d raced runs converted the linked category\n", converted, kRuns);
 }
 
 // A category file linked in from a shared directory stays a link, and the file it leads to is
