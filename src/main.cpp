@@ -10,7 +10,7 @@
 #include "platform/system_platform.h"
 #include "run/help_text.h"
 #include "run/run_sequence.h"
-#include "screen/message_text.h"
+#include "text/message_text.h"
 
 namespace {
 
@@ -33,6 +33,7 @@ void reportError(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  grt::openMissingStandardStreams();
   // Answered before the terminal or any file is touched.
   if (std::optional<int> status =
           grt::answerInfoRequest(argc, argv, "grtbook-upgrade", grt::upgradeHelpText())) {

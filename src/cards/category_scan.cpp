@@ -8,7 +8,7 @@
 #include "cards/category_replacement.h"
 #include "platform/errors.h"
 #include "platform/paths.h"
-#include "screen/message_text.h"
+#include "text/message_text.h"
 
 namespace grt {
 
@@ -185,6 +185,9 @@ CategoryStatus examineCategoryIn(FileSystem& files, int k, const CategoryName& n
     throw DataError(fileName, "cannot be converted: this user cannot create files in " +
                                   quotedDirectory(status.directory) + " (for '" + kTempFileName +
                                   "')");
+  }
+  if (std::optional<std::string> problem = files.replacementProblem(folder->nameOf(entry))) {
+    throw DataError(fileName, *problem);
   }
   if (!files.canGiveOwner(status.info.owner)) {
     const std::string owner = files.ownerName(status.info.owner);

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -75,6 +77,14 @@ class RecordFile {
   virtual void setExtendedAttributes(const std::vector<ExtendedAttribute>& attributes) = 0;
 };
 
+// One line of a text file.
+struct TextLine {
+  std::string text;
+  // The line goes on beyond the bytes asked for. The rest of it is not read, however long: a file
+  // that is one endless line costs no more memory than a short one.
+  bool cut = false;
+};
+
 // A text file read line by line. A line ends at LF or CR LF; neither belongs to the line, and the
 // last line may end at the end of the file.
 class TextFile {
@@ -82,7 +92,8 @@ class TextFile {
   virtual ~TextFile() = default;
 
   virtual const std::string& name() const = 0;
-  virtual std::string readLine() = 0;  // fails when no line remains
+  // The next line, or its first `longest` bytes when it is longer. Fails when no line remains.
+  virtual TextLine readLine(std::size_t longest) = 0;
   virtual bool atEnd() = 0;
   virtual void close() = 0;
 };
@@ -160,6 +171,10 @@ class FileSystem {
   virtual std::unique_ptr<DirectoryLock> lockDirectory(const std::string& directory) = 0;
   // Whether this process may create (and so rename) files in the directory.
   virtual bool canCreateFilesIn(const std::string& directory) = 0;
+  // What keeps this process from replacing the file at path with a converted copy that carries
+  // what it carries (an attribute that forbids the replacement, security it cannot copy), in words
+  // that say what to do, naming the file as `path`; nullopt when nothing does.
+  virtual std::optional<std::string> replacementProblem(const std::string& path) = 0;
   // Opens the directory to work in it; see Directory.
   virtual std::shared_ptr<Directory> openDirectory(const std::string& directory) = 0;
   // Whether this process may give a file it creates the extended attribute of that name.

@@ -440,6 +440,10 @@ bool PosixFileSystem::canCreateFilesIn(const std::string& directory) {
   return ::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
+std::optional<std::string> PosixFileSystem::replacementProblem(const std::string& /*path*/) {
+  return std::nullopt;
+}
+
 namespace {
 
 class PosixDirectory : public Directory {

@@ -1,6 +1,7 @@
 #include "platform/posix/terminal_keyboard.h"
 
 #include <errno.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/select.h>
 #include <termios.h>
@@ -35,8 +36,8 @@ long long millisecondsUntil(const timespec& deadline) {
   return (deadline.tv_sec - now.tv_sec) * 1000LL + (deadline.tv_nsec - now.tv_nsec) / 1000000;
 }
 
-// Blocks SIGINT, SIGTERM, SIGHUP and SIGCONT while it lives, so that a wait can check for a
-// pending interrupt or resume and then start without a window in which the signal could slip by
+// Blocks SIGINT, SIGQUIT, SIGTERM, SIGHUP and SIGCONT while it lives, so that a wait can check for
+// a pending interrupt or resume and then start without a window in which the signal could slip by
 // unnoticed.
 class InterruptsBlocked {
  public:
@@ -54,6 +55,12 @@ class InterruptsBlocked {
  private:
   sigset_t previous_;
 };
+
+// Whether a read of fd would return at once.
+bool inputReady(int fd) {
+  pollfd input{fd, POLLIN, 0};
+  return poll(&input, 1, 0) > 0;
+}
 
 enum class Wait { kInput, kTimedOut, kResumed };
 
@@ -148,8 +155,8 @@ TerminalMode::TerminalMode(int fd) : fd_(fd) {
   if (tcgetattr(fd, &original_) != 0) throw OsError("read the settings of", describeFd(fd), errno);
   isTerminal_ = true;
   termios keyAtATime = original_;
-  // No line editing and no echo; ISIG stays, so Ctrl-C still interrupts. Without IEXTEN and IXON,
-  // Ctrl-V, Ctrl-S and Ctrl-Q are keys like any other rather than terminal controls.
+  // No line editing and no echo; ISIG stays, so Ctrl-C and Ctrl-\ still interrupt. Without IEXTEN
+  // and IXON, Ctrl-V, Ctrl-S and Ctrl-Q are keys like any other rather than terminal controls.
   keyAtATime.c_lflag &= ~(ICANON | ECHO | IEXTEN);
   keyAtATime.c_iflag &= ~IXON;
   // NOFLSH: Ctrl-Z must not throw away a key typed before it; the stop keeps it for the prompt.
@@ -189,10 +196,12 @@ void TerminalKeyboard::restore() { mode_->restore(); }
 
 std::optional<std::string> TerminalKeyboard::waitKey() {
   for (;;) {
+    // A resume is reported before any key, also one typed before the stop: the caller draws its
+    // screen again first, and the key answers what the operator sees.
+    if (takeResume()) return "";
     std::string key = keyFromPending();
     if (!key.empty()) return key;
     if (ended_) return std::nullopt;
-    if (takeResume()) return "";
     readMore(-1);
   }
 }
@@ -227,7 +236,12 @@ bool TerminalKeyboard::readMore(int timeoutMilliseconds) {
     {
       // Keys the stop handler kept were typed before these bytes.
       StopsDeferred deferred;
+      const std::size_t before = pending_.size();
       takeStashedInput(pending_);
+      // The stop may have taken the very bytes that woke the wait: a read now could block until
+      // the next key, with the kept one unanswered.
+      if (pending_.size() != before) return true;
+      if (!inputReady(fd_)) return false;
       count = read(fd_, buffer, sizeof buffer);
       error = errno;
       if (count > 0) pending_.append(buffer, static_cast<std::size_t>(count));

@@ -11,6 +11,7 @@
 #include "platform/record_positions.h"
 #include "platform/windows/wide_text.h"
 #include "platform/windows/windows_error.h"
+#include "platform/windows/windows_security.h"
 
 namespace grt {
 
@@ -274,12 +275,13 @@ void WindowsFileSystem::remove(const std::string& name) {
 // name holds the whole old file or the whole new one, and a failure leaves both as they were.
 // ReplaceFileW is several steps inside; it keeps the old file's security and attributes, but some
 // of its failures (ERROR_UNABLE_TO_MOVE_REPLACEMENT_2 and its kin) leave the old file moved away
-// and the new one not yet in place. A card file of the door carries nothing worth that risk: its
-// security is the directory's inherited one. MOVEFILE_WRITE_THROUGH returns only once the rename
-// is on the disk.
+// and the new one not yet in place. So the security and the attributes are given to the new file
+// first, while the old one is untouched, and the rename is one step. MOVEFILE_WRITE_THROUGH
+// returns only once the rename is on the disk.
 void WindowsFileSystem::rename(const std::string& from, const std::string& to) {
   std::wstring wideFrom = wideName("rename", from);
   std::wstring wideTo = wideName("rename", to);
+  if (exists(to)) keepSecurityAndAttributes(to, from);
   const std::string detail = "to '" + to + "'";
   for (std::size_t attempt = 0;; ++attempt) {
     if (MoveFileExW(wideFrom.c_str(), wideTo.c_str(),
@@ -416,6 +418,10 @@ bool WindowsFileSystem::canCreateFilesIn(const std::string& directory) {
   return false;
 }
 
+std::optional<std::string> WindowsFileSystem::replacementProblem(const std::string& path) {
+  return whyNotKept(path);
+}
+
 namespace {
 
 // The directory's handle is held for the run, sharing everything, so the door and Explorer may go
@@ -488,13 +494,12 @@ std::shared_ptr<Directory> WindowsFileSystem::openDirectory(const std::string& d
 // Alternate data streams are not carried, so there is nothing to refuse.
 bool WindowsFileSystem::canSetAttribute(const std::string& /*name*/) { return true; }
 
-// No program but an administrator's can give a file an owner of its choosing, and none needs to:
-// a new file's owner and access list come from its directory, which gave the old file its own.
+// No program but an administrator's can give a file an owner of its choosing: the owner is kept
+// where Windows allows it (windows_security.cpp), and the access list, which decides who may use
+// the file, is kept always.
 bool WindowsFileSystem::canGiveOwner(FileOwner /*owner*/) { return true; }
 
-std::string WindowsFileSystem::ownerName(FileOwner /*owner*/) {
-  return "the owner its directory gives it";
-}
+std::string WindowsFileSystem::ownerName(FileOwner /*owner*/) { return "the owner it had"; }
 
 std::vector<std::string> WindowsFileSystem::listDirectory(const std::string& directory) {
   const std::string shown = directory.empty() ? "." : directory;
