@@ -358,7 +358,7 @@ TEST(HostileInput, AHugeConfigurationIsReadOnlyAsFarAsTheProgramNeeds) {
   };
   const Case cases[] = {
       {"300 MB without a line end", "", 1,
-       "grtbook-upgrade: 'door.cfg' line 1 is longer than 4,096 bytes, more than any line of a "
+       "grtbook-upgrade: 'door.cfg' line 1 is longer than 262,144 bytes, more than any line of a "
        "door configuration\n"},
       {"300 MB without a line end behind the category list",
        test::doorConfigText("Sample BBS", "Since 1993", {"Birthday", "Holidays", "Thank You", ""}),
