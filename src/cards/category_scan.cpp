@@ -3,11 +3,11 @@
 #include <optional>
 
 #include "cards/card_records.h"
-#include "cards/category_conversion.h"
 #include "cards/category_lookup.h"
+#include "cards/category_replacement.h"
 #include "platform/errors.h"
 #include "platform/paths.h"
-#include "screen/message_text.h"
+#include "text/message_text.h"
 
 namespace grt {
 

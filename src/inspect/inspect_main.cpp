@@ -14,7 +14,7 @@
 #include "inspect/conversion_estimate.h"
 #include "platform/command_line.h"
 #include "platform/system_platform.h"
-#include "screen/message_text.h"
+#include "text/message_text.h"
 
 namespace {
 
@@ -80,12 +80,13 @@ constexpr const char* kHelpText =
     "  or:  grtbook-inspect --help | --version\n"
     "\n"
     "Shows what category files of the Greetingsbook Door hold, before or after\n"
-    "grtbook-upgrade converts them: the layout of each file (old, converted, invalid or\n"
-    "unreadable), its header count, and one line per record, then how many active\n"
-    "cards the old-layout files hold and about how long converting them takes.\n"
-    "With --compare it checks that NEW (a file or a directory) is exactly the\n"
-    "conversion of OLD, its backup. It only reads; no file is changed. A file named\n"
-    "--help or --version is reached as ./--help or ./--version.\n"
+    "grtbook-upgrade converts them: the layout of each file (old, converted,\n"
+    "invalid or unreadable), its header count, and one line per record, then how\n"
+    "many active cards the old-layout files hold and about how long converting\n"
+    "them takes. With --compare it checks that NEW (a file or a directory) is\n"
+    "exactly the conversion of OLD, its backup. It only reads; no file is\n"
+    "changed. A file named --help or --version is reached as ./--help or\n"
+    "./--version.\n"
     "\n"
     "Exit status: 0 every file is valid (with --compare: every file was carried);\n"
     "1 a file is invalid or unreadable, or was not carried (the others are still\n"

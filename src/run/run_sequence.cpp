@@ -8,8 +8,8 @@
 #include "platform/signals.h"
 #include "run/door_config.h"
 #include "run/prompt.h"
-#include "screen/message_text.h"
 #include "screen/screen_texts.h"
+#include "text/message_text.h"
 
 namespace grt {
 
