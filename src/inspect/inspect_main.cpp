@@ -74,31 +74,33 @@ int compareMain(const std::vector<std::string>& arguments, grt::FileSystem& file
   }
 }
 
-constexpr const char* kHelpText =
-    "Usage: grtbook-inspect FILE...\n"
-    "  or:  grtbook-inspect --compare OLD NEW\n"
-    "  or:  grtbook-inspect --help | --version\n"
-    "\n"
-    "Shows what category files of the Greetingsbook Door hold, before or after\n"
-    "grtbook-upgrade converts them: the layout of each file (old, converted,\n"
-    "invalid or unreadable), its header count, and one line per record, then how\n"
-    "many active cards the old-layout files hold and about how long converting\n"
-    "them takes. With --compare it checks that NEW (a file or a directory) is\n"
-    "exactly the conversion of OLD, its backup. It only reads; no file is\n"
-    "changed. A file named --help or --version is reached as ./--help or\n"
-    "./--version.\n"
-    "\n"
-    "Exit status: 0 every file is valid (with --compare: every file was carried);\n"
-    "1 a file is invalid or unreadable, or was not carried (the others are still\n"
-    "shown); 2 no file named, or OLD and NEW cannot be compared.\n"
-    "\n"
-    "Full documentation: man grtbook-inspect\n";
+std::string helpText() {
+  return "Usage: grtbook-inspect FILE...\n"
+         "  or:  grtbook-inspect --compare OLD NEW\n"
+         "  or:  grtbook-inspect --help | --version\n"
+         "\n"
+         "Shows what category files of the Greetingsbook Door hold, before or after\n"
+         "grtbook-upgrade converts them: the layout of each file (old, converted,\n"
+         "invalid or unreadable), its header count, and one line per record, then how\n"
+         "many active cards the old-layout files hold and about how long converting\n"
+         "them takes. With --compare it checks that NEW (a file or a directory) is\n"
+         "exactly the conversion of OLD, its backup. It only reads; no file is\n"
+         "changed. A file named --help or --version is reached as ./--help or\n"
+         "./--version.\n"
+         "\n"
+         "Exit status: 0 every file is valid (with --compare: every file was carried);\n"
+         "1 a file is invalid or unreadable, or was not carried (the others are still\n"
+         "shown); 2 no file named, or OLD and NEW cannot be compared.\n"
+         "\n"
+         "Full documentation: " +
+         grt::fullDocumentation("grtbook-inspect") + "\n";
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (std::optional<int> status =
-          grt::answerInfoRequest(argc, argv, "grtbook-inspect", kHelpText)) {
+          grt::answerInfoRequest(argc, argv, "grtbook-inspect", helpText())) {
     return *status;
   }
   const std::vector<std::string> arguments = grt::programArguments(argc, argv);
