@@ -107,7 +107,7 @@ HANDLE openToLookAt(const std::wstring& name, DWORD flags) {
 
 bool isSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
-// The name of an entry of the directory, joined as tempFilePath joins them.
+// The name of an entry of the directory, joined as Directory::nameOf joins them.
 std::string entryIn(const std::string& directory, const std::string& name) {
   return directory == "." ? name : pathInDirectory(directory, name);
 }
@@ -194,6 +194,9 @@ class WindowsRecordFile : public RecordFile {
   }
 
   void close() override { file_.close(); }
+
+  // Alternate data streams are not carried: the door's files have none.
+  std::vector<ExtendedAttribute> extendedAttributes() override { return {}; }
 
  private:
   Handle file_;
@@ -417,6 +420,78 @@ bool WindowsFileSystem::canCreateFilesIn(const std::string& directory) {
 std::optional<std::string> WindowsFileSystem::replacementProblem(const std::string& path) {
   return whyNotKept(path);
 }
+
+namespace {
+
+// The directory's handle is held for the run, sharing everything, so the door and Explorer may go
+// on using it. Windows has no calls relative to a handle for the rest, so each step is done by
+// name; before the two that put a file in the directory (the create and the rename) the name must
+// still lead to the directory held, so that a directory renamed or swapped along the path since
+// the scan stops the conversion instead of moving its work elsewhere.
+class WindowsDirectory : public Directory {
+ public:
+  WindowsDirectory(WindowsFileSystem& files, HANDLE handle, std::string path)
+      : files_(files), directory_(handle, std::move(path)) {}
+
+  const std::string& path() const override { return directory_.name(); }
+  FileInfo info() override { return infoOf(directory_.get(), path()); }
+  bool exists(const std::string& entry) override { return files_.exists(nameOf(entry)); }
+  FileInfo examine(const std::string& entry) override { return files_.examine(nameOf(entry)); }
+  FileFlags flags(const std::string& /*entry*/) override { return {}; }
+
+  std::unique_ptr<RecordFile> openRecordFile(const std::string& entry, int recordLength) override {
+    auto file = files_.openRecordFile(nameOf(entry), recordLength);
+    requireSameDirectory();
+    return file;
+  }
+
+  std::unique_ptr<RecordFile> createRecordFile(
+      const std::string& entry, int recordLength, std::uint32_t permissions, FileOwner owner,
+      const std::vector<ExtendedAttribute>& /*attributes*/) override {
+    requireSameDirectory();
+    return files_.createRecordFile(nameOf(entry), recordLength, permissions, owner);
+  }
+
+  void remove(const std::string& entry) override { files_.remove(nameOf(entry)); }
+
+  void rename(const std::string& from, const std::string& to) override {
+    requireSameDirectory();
+    files_.rename(nameOf(from), nameOf(to));
+  }
+
+  void sync() override { files_.syncDirectory(path()); }
+  bool canCreateFiles() override { return files_.canCreateFilesIn(path()); }
+  // Windows has no sticky directories: who may create a file there may remove one.
+  bool canRemove(const std::string& /*entry*/) override { return true; }
+
+ private:
+  void requireSameDirectory() {
+    if (files_.examine(path()).identity != info().identity) {
+      throw DataError(path(),
+                      "is no longer the directory it was when the run began; stop the "
+                      "door on every node and run grtbook-upgrade again");
+    }
+  }
+
+  WindowsFileSystem& files_;
+  Handle directory_;
+};
+
+}  // namespace
+
+std::shared_ptr<Directory> WindowsFileSystem::openDirectory(const std::string& directory) {
+  HANDLE handle = openToLookAt(wideName("open the directory", directory), 0);
+  if (handle == INVALID_HANDLE_VALUE) throwLastError("open the directory", directory);
+  auto opened = std::make_shared<WindowsDirectory>(*this, handle, directory);
+  if (opened->info().kind != FileInfo::Kind::kDirectory) {
+    throw OsError("open the directory", directory, ERROR_DIRECTORY, "",
+                  "The directory name is invalid.");
+  }
+  return opened;
+}
+
+// Alternate data streams are not carried, so there is nothing to refuse.
+bool WindowsFileSystem::canSetAttribute(const std::string& /*name*/) { return true; }
 
 // No program but an administrator's can give a file an owner of its choosing: the owner is kept
 // where Windows allows it (windows_security.cpp), and the access list, which decides who may use

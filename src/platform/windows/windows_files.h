@@ -39,6 +39,9 @@ class WindowsFileSystem : public FileSystem {
   bool canCreateFilesIn(const std::string& directory) override;
   // The read-only attribute, and security that cannot be read; see windows_security.h.
   std::optional<std::string> replacementProblem(const std::string& path) override;
+  // The directory's handle, held for the run; see windows_files.cpp.
+  std::shared_ptr<Directory> openDirectory(const std::string& directory) override;
+  bool canSetAttribute(const std::string& name) override;
   // True: the owner is kept where the process may set it, and is otherwise this user.
   bool canGiveOwner(FileOwner owner) override;
   std::string ownerName(FileOwner owner) override;
