@@ -207,7 +207,9 @@ TEST(InspectTest, EndsWithTheCardsToConvertAndHowLongThatTakes) {
   EXPECT_EQ(run.status.exitCode, 1);
   EXPECT_EQ(run.lines,
             (std::vector<std::string>{
-                "cat1.dat: old layout, header count 1,234, 1,300 cards (1,300 active)",
+                "cat1.dat: old layout, header count 1,234, 1,300 cards (1,300 active); 66 active "
+                "cards lie behind the header's count of 1,234: the door does not show them and the "
+                "conversion does not carry them",
                 "CAT2.DAT: old layout, header count 1, 2 cards (1 active)",
                 "cat3.dat: converted layout, header count 1, 1 card (1 active)",
                 "cat4.dat: invalid: counts 5 active cards but holds only 1; header count 5, 1 card "

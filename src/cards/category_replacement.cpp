@@ -23,11 +23,11 @@ void closeQuietly(std::unique_ptr<RecordFile>& file) {
 // Removes the temporary file only while it is still the one this replacement created: a file that
 // took its name since belongs to someone else. Without its identity (examining the new file
 // failed an instant after it was created) the name is taken to be ours.
-void removeIfOurs(FileSystem& files, const std::string& name,
-                  const std::optional<FileIdentity>& written) {
+void removeIfOurs(Directory& folder, const std::optional<FileIdentity>& written) {
   try {
-    if (files.exists(name) && (!written || files.examine(name).identity == *written)) {
-      files.remove(name);
+    if (folder.exists(kTempFileName) &&
+        (!written || folder.examine(kTempFileName).identity == *written)) {
+      folder.remove(kTempFileName);
     }
   } catch (const OsError&) {
     // The run reports the first failure; a leftover temporary file is removed by the next run.
@@ -48,36 +48,42 @@ int recordLengthOf(CategoryLayout layout) {
 
 }  // namespace
 
-std::string tempFilePath(const std::string& directory) {
-  return directory == "." ? kTempFileName : pathInDirectory(directory, kTempFileName);
-}
-
 void replaceCategory(FileSystem& files, const CategoryStatus& scanned, CategoryLayout from,
                      int newRecordLength, const RecordWriter& writeRecords) {
-  const std::string tempPath = tempFilePath(scanned.directory);
+  Directory& folder = *scanned.folder;
+  const std::string entry = entryOf(scanned.path);
+  const std::string tempPath = folder.nameOf(kTempFileName);
   std::unique_ptr<RecordFile> input;
   std::unique_ptr<RecordFile> output;
-  bool ownsTemp = false;  // the temporary file at tempPath is the one this replacement created
+  bool ownsTemp = false;  // the temporary file in folder is the one this replacement created
   std::optional<FileIdentity> written;
   try {
-    // A temporary file found here is left by a run that was stopped: every run holds the
-    // directory's lock, so no other run is writing it. It is never reused: its old tail would
-    // survive behind the new records.
-    if (files.exists(tempPath)) files.remove(tempPath);
-
     // The door may have taken or dropped a card since the scan: what counts is what the file
-    // holds now, checked as the scan checked it.
-    const CategoryStatus category = examineCategory(files, scanned.number);
-    if (category.path != scanned.path) {
-      throw DataError(scanned.fileName, "now leads to '" + category.path + "' instead of '" +
+    // holds now, checked as the scan checked it, in the directory the scan saw.
+    const CategoryName name = findCategory(files, scanned.number);
+    if (name.path != scanned.path) {
+      throw DataError(scanned.fileName, "now leads to '" + name.path + "' instead of '" +
                                             scanned.path + "'; " + kStopTheDoor);
     }
+    if (files.examine(scanned.directory).identity != folder.info().identity) {
+      throw DataError(scanned.fileName, "now leads to another directory named '" +
+                                            scanned.directory + "' than the one it led to; " +
+                                            kStopTheDoor);
+    }
+    const CategoryStatus category = examineCategoryIn(files, scanned.number, name, scanned.folder);
     if (category.layout != from) return;
 
-    input = files.openRecordFile(category.path, recordLengthOf(from));
+    // A temporary file found here is left by a run that was stopped: every run holds the
+    // directory's lock, so no other run is writing it, and the checks above found it a file
+    // this user may remove. It is never reused: its old tail would survive behind the new
+    // records.
+    if (folder.exists(kTempFileName)) folder.remove(kTempFileName);
+
+    input = folder.openRecordFile(entry, recordLengthOf(from));
     const FileInfo read = input->info();
     if (!sameContentsAsBefore(category.info, read)) throw changedWhileConverting(category);
-    output = files.createRecordFile(tempPath, newRecordLength, read.permissions, read.owner);
+    output = folder.createRecordFile(kTempFileName, newRecordLength, read.permissions, read.owner,
+                                     input->extendedAttributes());
     ownsTemp = true;
     written = output->info().identity;
 
@@ -91,27 +97,25 @@ void replaceCategory(FileSystem& files, const CategoryStatus& scanned, CategoryL
 
     // The last look before the rename, as close to it as it can be. What the door writes in the
     // moment between the two is the one change that cannot be seen.
-    if (!sameContentsAsBefore(read, files.examine(category.path))) {
-      throw changedWhileConverting(category);
-    }
-    if (!files.exists(tempPath) || files.examine(tempPath).identity != *written) {
+    if (!sameContentsAsBefore(read, folder.examine(entry))) throw changedWhileConverting(category);
+    if (!folder.exists(kTempFileName) || folder.examine(kTempFileName).identity != *written) {
       ownsTemp = false;  // not this run's file: it stays as its writer left it
       throw DataError(tempPath, "was replaced by another program while '" + category.fileName +
                                     "' was being converted; is another grtbook-upgrade running? '" +
                                     category.fileName + "' is as it was");
     }
     // rename replaces the old file in one step.
-    files.rename(tempPath, category.path);
+    folder.rename(kTempFileName, entry);
   } catch (...) {
     closeQuietly(input);
     closeQuietly(output);
-    if (ownsTemp) removeIfOurs(files, tempPath, written);
+    if (ownsTemp) removeIfOurs(folder, written);
     throw;
   }
   // Syncing the directory makes the rename durable. Its failure cannot undo the rename, and the
   // caller must not report the category as untouched.
   try {
-    files.syncDirectory(scanned.directory);
+    folder.sync();
   } catch (const OsError& error) {
     throw ReplacedButNotSynced(error);
   }

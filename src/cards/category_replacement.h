@@ -15,9 +15,6 @@ namespace grt {
 
 inline constexpr const char* kTempFileName = "grtbook.tmp";
 
-// The path of the temporary file beside a category file in `directory`.
-std::string tempFilePath(const std::string& directory);
-
 // The category file already holds its replacement, but the directory could not be synced after the
 // rename, so the replacement may not yet survive a crash. It is the directory's error.
 class ReplacedButNotSynced : public OsError {
@@ -32,10 +29,12 @@ using RecordWriter =
 
 // Replaces the category the scan found when it still has layout `from`; a category found in any
 // other layout is left as it is. The file is examined again first, with the scan's checks, so that
-// a card the door took after the scan is carried over too; a file that no longer passes them stops
-// the replacement with the scan's message. The new file, of `newRecordLength`-byte records with the
-// old file's owner and permissions, is built under kTempFileName in the file's own directory and
-// renamed over the file. Just before the rename the category file must still be the file that was
+// a card the door took after the scan is carried over too; a file that no longer passes them, or
+// whose name now leads elsewhere, stops the replacement with the scan's message. Everything is
+// done in the directory the scan opened (scanned.folder), whatever happened to the names leading
+// to it since. The new file, of `newRecordLength`-byte records with the old file's owner,
+// extended attributes and permissions, is built under kTempFileName there and renamed over the
+// file. Just before the rename the category file must still be the file that was
 // read, unchanged, and the temporary file still the one this replacement wrote; if not, DataError.
 // On failure the category file is untouched and this replacement's temporary file is gone, except
 // for ReplacedButNotSynced.

@@ -8,6 +8,7 @@
 #include "cards/card_records.h"
 #include "cards/category_scan.h"
 #include "cards/date_code.h"
+#include "inspect/uncounted_cards.h"
 #include "platform/cp437.h"
 #include "platform/errors.h"
 #include "text/message_text.h"
@@ -91,16 +92,20 @@ Inspection inspectCategoryFile(FileSystem& files, const std::string& fileName, b
   int recordLength = kOldRecordLength;
   std::string layout;   // what the scan recognises in the file
   std::string problem;  // or why it refuses the file
+  std::string warning;  // what the operator should know of a file it accepts
   try {
     CategoryStatus status = examineCategoryFile(files, fileName);
-    inspection.valid = true;
     if (status.layout == CategoryLayout::kConverted) {
       recordLength = kNewRecordLength;
       layout = "converted layout";
     } else {
+      const std::int32_t uncounted = uncountedActiveCards(files, fileName, status.activeCount);
       inspection.oldActiveCount = status.activeCount;
       layout = "old layout";
+      inspection.uncountedCards = uncounted;
+      if (uncounted > 0) warning = uncountedCardsText(uncounted, status.activeCount);
     }
+    inspection.valid = true;
   } catch (const DataError& error) {
     // The records are still read as the old layout, whole ones only, to show what is there.
     problem = "invalid: " + withoutControlBytes(error.problem());
@@ -113,6 +118,7 @@ Inspection inspectCategoryFile(FileSystem& files, const std::string& fileName, b
         name + ": " +
         (problem.empty() ? layout + " (" + std::to_string(recordLength) + "-byte records)"
                          : problem));
+    if (!warning.empty()) inspection.lines.push_back("  " + warning);
   }
   RecordTally tally;
   try {
@@ -131,6 +137,7 @@ Inspection inspectCategoryFile(FileSystem& files, const std::string& fileName, b
   if (detail == InspectionDetail::kSummary) {
     std::string line = name + ": " + (problem.empty() ? layout : problem);
     if (tally.headerCount) line += (problem.empty() ? ", " : "; ") + tallyText(tally);
+    if (!warning.empty()) line += "; " + warning;
     inspection.lines.push_back(line);
   }
   return inspection;

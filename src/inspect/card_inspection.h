@@ -21,6 +21,9 @@ struct Inspection {
   bool valid = false;  // the scan would accept the file as it is
   // The header's count, for a valid file in the old layout: the cards a conversion would stamp.
   std::optional<std::int32_t> oldActiveCount;
+  // Active cards of a valid old file behind those its header counts: the door does not show them
+  // and the conversion does not carry them.
+  std::int32_t uncountedCards = 0;
   std::vector<std::string> lines;  // the report, without line ends; one line for a summary
 };
 

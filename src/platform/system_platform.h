@@ -12,8 +12,20 @@
 
 namespace grt {
 
+// Called first thing in main: opens the null device on each of standard input, output and error
+// that the program was started without (`grtbook-upgrade door.cfg <&-`, as some schedulers start
+// programs). Otherwise the next file opened would take that number and be read as the keyboard or
+// written as the screen. When even that fails the program cannot run safely and exits with 1.
+void openMissingStandardStreams();
+
 // The arguments after the program's name, as UTF-8 texts.
 std::vector<std::string> programArguments(int argc, char** argv);
+
+// The names a file argument stands for. Windows' cmd hands '*' and '?' to the program as they
+// are, so there the program matches them itself, in the argument's last part, against the names
+// in its directory (sorted, without "." and ".."; empty when nothing matches). Elsewhere the shell
+// has expanded them already: the argument is the one name.
+std::vector<std::string> namesMatching(const std::string& argument);
 
 // The machine's file system.
 std::unique_ptr<FileSystem> makeSystemFileSystem();

@@ -37,6 +37,7 @@ std::string stoppedMessage(const std::string& reason, const ScanResult& scan,
 
 void convertAll(Platform& platform, const DoorConfig& config, const ScanResult& scan) {
   platform.console.clearScreen();
+  CardStamps stamps(platform.clock);  // one rising sequence of codes through every category
   for (std::size_t i = 0; i < scan.categories.size(); ++i) {
     const CategoryStatus& category = scan.categories[i];
     try {
@@ -46,7 +47,7 @@ void convertAll(Platform& platform, const DoorConfig& config, const ScanResult& 
         continue;
       }
       showConvertingLine(platform.console, config.categories[i]);
-      convertCategory(platform.files, platform.clock, category);
+      convertCategory(platform.files, stamps, category);
     } catch (const Interrupted& interrupted) {
       throw PassStopped(stoppedMessage(interrupted.what(), scan, i), interrupted.signalNumber());
     } catch (const ReplacedButNotSynced& error) {
@@ -92,7 +93,7 @@ void lockLinkedDirectories(FileSystem& files, const ScanResult& scan,
   std::vector<FileIdentity> locked{files.examine(".").identity};
   for (const CategoryStatus& category : scan.categories) {
     if (category.layout != CategoryLayout::kOld || category.directory == ".") continue;
-    FileIdentity identity = files.examine(category.directory).identity;
+    FileIdentity identity = category.folder->info().identity;
     if (std::find(locked.begin(), locked.end(), identity) != locked.end()) continue;
     locks.push_back(lockOrRefuse(files, category.directory));
     locked.push_back(identity);
@@ -127,6 +128,7 @@ RunEnd runConversion(Platform& platform) {
   std::vector<std::unique_ptr<DirectoryLock>> locks;
   locks.push_back(lockOrRefuse(platform.files, "."));
   ScanResult scan = scanCategories(platform.files, static_cast<int>(config.categories.size()));
+  refuseConfigurationAsTempFile(platform.files, platform.commandTail, scan);
   lockLinkedDirectories(platform.files, scan, locks);
 
   showTitleBox(platform.console, config.footerLeft, config.footerRight);
