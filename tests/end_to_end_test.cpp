@@ -193,6 +193,7 @@ TEST(EndToEnd, WithoutAFileNameShowsTheUsageScreen) {
 // ---- The no-cards end ----
 
 TEST(EndToEnd, WithNoActiveCardShowsTheMessageAndPausesBeforeEndingWell) {
+  GRTBOOK_SKIP_WITHOUT_FAST_CLOCK();
   struct Case {
     const char* what;
     std::vector<Category> categories;
@@ -329,6 +330,7 @@ std::optional<std::time_t> dateCodeTime(double code) {
 }
 
 TEST(EndToEnd, PConvertsEveryCategoryByteForByteWithRisingDateCodes) {
+  GRTBOOK_SKIP_WITHOUT_FAST_CLOCK();
   TempDir dir;
   const std::vector<Category> categories = threeCategories();
   writeDoor(dir, categories);
@@ -398,6 +400,7 @@ TEST(EndToEnd, PConvertsEveryCategoryByteForByteWithRisingDateCodes) {
 // the prompt. To be sure the key comes before the prompt, the footer caption is long enough that
 // the program cannot finish drawing the box until the test reads the terminal.
 TEST(EndToEnd, AKeyTypedBeforeThePromptAnswersItUnseen) {
+  GRTBOOK_SKIP_WITHOUT_FAST_CLOCK();
   TempDir dir;
   writeDoor(dir, {{"Birthday", 1, {patternedCard(0, 1), patternedCard(1, 2)}}},
             std::string(200000, 'x'));
@@ -428,6 +431,7 @@ TEST(EndToEnd, AKeyTypedBeforeThePromptAnswersItUnseen) {
 // ---- Output that is not a terminal ----
 
 TEST(EndToEnd, ThroughPipesTheOutputIsPlainLines) {
+  GRTBOOK_SKIP_WITHOUT_FAST_CLOCK();
   TempDir dir;
   writeDoor(dir, threeCategories());
 
@@ -587,6 +591,7 @@ PtyProgram asJob(PtyProgram p) {
 }
 
 TEST(EndToEnd, CtrlZAtThePromptGivesBackTheTerminalAndFgDrawsThePromptAgain) {
+  GRTBOOK_SKIP_WITHOUT_FAST_CLOCK();
   TempDir dir;
   writeDoor(dir, threeCategories());
 
@@ -626,6 +631,7 @@ TEST(EndToEnd, CtrlZAtThePromptGivesBackTheTerminalAndFgDrawsThePromptAgain) {
 // The program is busy drawing (the caption is longer than the terminal holds) when P and then
 // Ctrl-Z are typed: the P neither reaches the shell nor is lost, and answers after fg.
 TEST(EndToEnd, AKeyTypedBeforeCtrlZStillAnswersAfterFg) {
+  GRTBOOK_SKIP_WITHOUT_FAST_CLOCK();
   TempDir dir;
   writeDoor(dir, {{"Birthday", 1, {patternedCard(0, 1), patternedCard(1, 2)}}},
             std::string(200000, 'x'));
@@ -647,6 +653,7 @@ TEST(EndToEnd, AKeyTypedBeforeCtrlZStillAnswersAfterFg) {
 }
 
 TEST(EndToEnd, AStopDuringTheConversionOnlyPausesIt) {
+  GRTBOOK_SKIP_WITHOUT_FAST_CLOCK();
   TempDir dir;
   const std::vector<Category> categories = threeCategories();
   writeDoor(dir, categories);
