@@ -50,22 +50,32 @@ demo: programs
 deb: programs
 	cd $(BUILD) && cpack -G DEB
 
-# The Windows programs, cross-built with MinGW-w64 and linked statically: $(WINDOWS_BUILD)/
-# grtbook-upgrade.exe and grtbook-inspect.exe, and a zip of both with the README and the manual
-# pages in HTML. windows-test runs the tests that hold on Windows under Wine, and compares the
-# .exe's conversion of the sample database with the Linux program's.
+# The Windows programs, cross-built with MinGW-w64, linked statically and stripped, for 32-bit
+# (x86, i686-w64-mingw32: Windows 7 to 10 where the door runs under NTVDM) and 64-bit Windows
+# (x86_64): $(WINDOWS_BUILD)/ARCH/grtbook-upgrade.exe and grtbook-inspect.exe, and a zip for each,
+# $(WINDOWS_BUILD)/grtbook-upgrade-windows-x86.zip and ...-x86_64.zip, with the operator's guide,
+# the README and the manual pages in HTML. windows-test runs, for both, the tests that hold on
+# Windows under Wine (the 32-bit ones under 32-bit Wine), and compares each .exe's screens and
+# conversion of the sample database with the Linux program's.
 WINDOWS_BUILD ?= build-windows
+WINDOWS_ARCHES = x86 x86_64
 
-windows:
-	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+.PHONY: $(WINDOWS_ARCHES:%=windows-%)
+windows: $(WINDOWS_ARCHES:%=windows-%)
+
+$(WINDOWS_ARCHES:%=windows-%): windows-%:
+	cmake -S . -B $(WINDOWS_BUILD)/$* -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-$*.cmake \
 	  -DCMAKE_BUILD_TYPE=Release -DGRTBOOK_LINUX_UPGRADE=$(abspath $(BUILD))/grtbook-upgrade \
 	  $(WINDOWS_OPTIONS)
-	cmake --build $(WINDOWS_BUILD) --parallel 2
-	cd $(WINDOWS_BUILD) && cpack -G ZIP
+	cmake --build $(WINDOWS_BUILD)/$* --parallel 2
+	cd $(WINDOWS_BUILD)/$* && cpack -G ZIP
+	cp $(WINDOWS_BUILD)/$*/grtbook-upgrade-windows-$*.zip $(WINDOWS_BUILD)/
 
 windows-test: build windows
-	cmake --build $(WINDOWS_BUILD) --parallel 2 --target grtbook_tests
-	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure
+	for arch in $(WINDOWS_ARCHES); do \
+	  cmake --build $(WINDOWS_BUILD)/$$arch --parallel 2 --target grtbook_tests && \
+	  ctest --test-dir $(WINDOWS_BUILD)/$$arch --output-on-failure || exit 1; \
+	done
 
 # The Linux programs for a Raspberry Pi (arm64, armhf) or an old PC (i386), cross-built with
 # Debian's cross compilers (g++-aarch64-linux-gnu, g++-arm-linux-gnueabihf, g++-i686-linux-gnu) in

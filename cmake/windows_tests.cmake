@@ -63,7 +63,28 @@ add_test(NAME WindowsProgram.ConvertsTheSampleDatabaseAsLinuxDoes
 add_test(NAME WindowsProgram.UnwindsOnCtrlC
   COMMAND sh ${CMAKE_SOURCE_DIR}/tests/check_windows_interrupt.sh
           $<TARGET_FILE:grtbook-upgrade> ${CMAKE_SOURCE_DIR}/examples)
+# The door on another node, holding a category file open.
+add_executable(hold_open EXCLUDE_FROM_ALL tests/support/hold_open_main.cpp)
+target_link_options(hold_open PRIVATE -municode)
+add_dependencies(grtbook_tests hold_open)
+add_test(NAME WindowsProgram.HandlesWildcardsReadOnlyAndHeldFiles
+  COMMAND sh ${CMAKE_SOURCE_DIR}/tests/check_windows_files.sh
+          $<TARGET_FILE:grtbook-upgrade> $<TARGET_FILE:grtbook-inspect> $<TARGET_FILE:hold_open>
+          ${CMAKE_SOURCE_DIR}/examples)
+set(grtbook_programs)
+foreach(program ${GRTBOOK_WINDOWS_PROGRAMS})
+  list(APPEND grtbook_programs $<TARGET_FILE:${program}>)
+endforeach()
+add_test(NAME WindowsPrograms.ImportOnlyWhatWindows7Has
+  COMMAND sh ${CMAKE_SOURCE_DIR}/tests/check_windows_imports.sh ${GRTBOOK_OBJDUMP}
+          ${CMAKE_SOURCE_DIR}/tests/windows7_imports.txt ${grtbook_programs})
+add_test(NAME WindowsProgram.DrawsEveryScreenAsLinuxDoes
+  COMMAND sh ${CMAKE_SOURCE_DIR}/tests/check_windows_screens.sh
+          $<TARGET_FILE:grtbook-upgrade> ${GRTBOOK_LINUX_UPGRADE} ${CMAKE_SOURCE_DIR}/examples)
 # Wine quiet, and without the Mono and Gecko installers it would otherwise offer on a fresh prefix.
+# The scripts run the programs through the build's own Wine, 32-bit for the 32-bit programs.
 set_tests_properties(WindowsUnitTests WindowsProgram.ConvertsTheSampleDatabaseAsLinuxDoes
-                     WindowsProgram.UnwindsOnCtrlC
-  PROPERTIES ENVIRONMENT "WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=")
+                     WindowsProgram.UnwindsOnCtrlC WindowsProgram.DrawsEveryScreenAsLinuxDoes
+                     WindowsProgram.HandlesWildcardsReadOnlyAndHeldFiles
+  PROPERTIES ENVIRONMENT
+             "WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=;WINE=${CMAKE_CROSSCOMPILING_EMULATOR}")

@@ -10,7 +10,7 @@
 #include "platform/system_platform.h"
 #include "run/help_text.h"
 #include "run/run_sequence.h"
-#include "screen/message_text.h"
+#include "text/message_text.h"
 
 namespace {
 

@@ -45,7 +45,7 @@ TEST_F(CategoryConversionTest, KeepsTheCountedActiveCardsInOrderAndNeverReadsBey
   dir.writeBytes("cat1.dat", oldCategoryFile(2, {oldCard(1, "first"), oldCard(0, "gone"),
                                                  oldCard(1, "second"), oldCard(1, "not read")}));
   test::FaultyFileSystem logged(files);
-  convertCategory(logged, clock, examineCategory(files, 1));
+  convertCategory(logged, clock, examineCategory(logged, 1));
 
   Bytes converted = dir.readBytes("cat1.dat");
   ASSERT_EQ(converted.size(), 3u * kNewRecordLength);
@@ -141,6 +141,7 @@ TEST_F(CategoryConversionTest, ACategoryWithTooFewCardsFailsAndStaysAsItWas) {
   scanned.number = 1;
   scanned.fileName = scanned.path = "cat1.dat";
   scanned.directory = ".";
+  scanned.folder = files.openDirectory(".");
   scanned.activeCount = 3;
   EXPECT_THROW(convertCategory(files, clock, scanned), DataError);
   EXPECT_EQ(dir.readBytes("cat1.dat"), original);
@@ -171,20 +172,27 @@ TEST(CategoryConversionFaults, EachFailingOperationLeavesNoPartialState) {
     dir.writeBytes(kTempFileName, Bytes(kNewRecordLength, 0xEE));  // left by an earlier run
     SystemFileSystem real;
     test::FaultyFileSystem files(real);
-    files.failAt(n);
     test::FakeClock clock{2026, 12, 12, 14, 5, 9};
-    const CategoryStatus scanned = examineCategory(real, 1);
+    // The scan's directory is the one the conversion works in, so the faults reach it too.
+    const CategoryStatus scanned = examineCategory(files, 1);
+    const std::size_t start = files.log().size();
+    files.failAt(files.operations() + n);
     try {
       convertCategory(files, clock, scanned);
     } catch (const OsError& error) {
       ++failures;
-      std::string failed = files.log()[n - 1];
+      const std::string failed = files.log()[start + n - 1];
       EXPECT_NE(std::string(error.what()).find(error.fileName()), std::string::npos);
       Bytes now = dir.readBytes("cat1.dat");
       EXPECT_TRUE(now == original || now == complete) << "after failing " << failed;
-      // A leftover that could not be removed stays for the next run to remove.
+      // The leftover is removed once the file has been checked again; until then, or when it
+      // cannot be removed, it stays for the next run to remove.
+      auto removal = std::find(files.log().begin() + static_cast<std::ptrdiff_t>(start),
+                               files.log().end(), "remove grtbook.tmp");
       std::vector<std::string> left{"cat1.dat"};
-      if (failed == "remove grtbook.tmp") left.push_back(kTempFileName);
+      if (removal - files.log().begin() >= static_cast<std::ptrdiff_t>(start + n - 1)) {
+        left.push_back(kTempFileName);
+      }
       EXPECT_EQ(dir.entries(), left) << "after failing " << failed;
       continue;
     }

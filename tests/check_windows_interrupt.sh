@@ -1,6 +1,6 @@
 #!/bin/sh
 # Ctrl-C during the conversion pass of the Windows program under Wine (which turns SIGINT into the
-# console's Ctrl-C event): the run unwinds as on Linux. It says it was stopped by SIGINT, exits
+# console's Ctrl-C event): the run unwinds as on Linux. It says it was stopped by Ctrl-C, exits
 # with 130, leaves no temporary file, and every category file is whole: the original bytes or a
 # converted file.
 # usage: check_windows_interrupt.sh UPGRADE.EXE EXAMPLES-DIR
@@ -30,7 +30,7 @@ wait "$program" || status=$?
 kill "$feeder" 2>/dev/null || true
 failed=0
 [ "$status" -eq 130 ] || { echo "exit status $status, not 130"; failed=1; }
-grep -q "^grtbook-upgrade: stopped by SIGINT" err.txt || { echo "no SIGINT message:"; cat err.txt; failed=1; }
+grep -q "^grtbook-upgrade: stopped by Ctrl-C" err.txt || { echo "no Ctrl-C message:"; cat err.txt; failed=1; }
 grep -q "run grtbook-upgrade again to finish the job" err.txt || failed=1
 [ ! -e grtbook.tmp ] || { echo "grtbook.tmp was left behind"; failed=1; }
 for file in cat*.dat; do

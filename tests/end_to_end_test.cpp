@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <termios.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -505,6 +507,30 @@ TEST(EndToEnd, HelpAndVersionAnswerOnStandardOutputAndTouchNothing) {
   }
 }
 
+// The help is read in the window the program itself asks for: a line as wide as the window
+// wraps in some terminals, so every line keeps to 79 columns.
+TEST(EndToEnd, HelpOfBothProgramsFitsInsideAnEightyColumnWindow) {
+  constexpr std::size_t kWidestLine = 79;
+  for (const std::string& path : {upgradeProgram(), inspectProgram()}) {
+    SCOPED_TRACE(path);
+    PtyRunner run(PtyProgram{path, {"--help"}, "", {"LC_ALL=C.UTF-8"}, Streams::pipes});
+    run.closeInput();
+    EXPECT_EQ(finish(run).describe(), "exit code 0");
+    std::istringstream help(run.output());
+    std::size_t lines = 0;
+    for (std::string line; std::getline(help, line); ++lines) {
+      // Columns, not bytes: a byte that continues a UTF-8 character takes none of its own.
+      const auto columns =
+          static_cast<std::size_t>(std::count_if(line.begin(), line.end(), [](char c) {
+            return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+          }));
+      EXPECT_LE(columns, kWidestLine) << "line " << lines + 1 << ": " << line;
+      EXPECT_EQ(line.find_first_of("\t\r"), std::string::npos) << line;
+    }
+    EXPECT_GT(lines, 5u);
+  }
+}
+
 TEST(EndToEnd, AConfigurationFileNamedLikeAnOptionIsReachedByItsPath) {
   TempDir dir;
   writeDoor(dir, threeCategories());
@@ -650,6 +676,36 @@ TEST(EndToEnd, AKeyTypedBeforeCtrlZStillAnswersAfterFg) {
   EXPECT_EQ(status.describe(), "exit code 0");
   EXPECT_NE(run.output().find(kCompletion), std::string::npos);
   EXPECT_EQ(newRecords(dir.readBytes("cat1.dat")).size(), 2u);
+}
+
+// P and Ctrl-Z reach the waiting prompt in one read (a paste, a slow link): after fg the screen
+// is drawn again, and then the kept P answers with no further key.
+TEST(EndToEnd, PAndCtrlZInOneReadAtThePromptAnswerAfterFgWithNoOtherKey) {
+  TempDir dir;
+  writeDoor(dir, threeCategories());
+
+  PtyRunner run(withFastClock(asJob(program(dir)), 20));
+  ASSERT_TRUE(run.waitForOutput(kPrompt));
+  run.type("p\x1a");  // one write
+  ASSERT_TRUE(run.waitForStop()) << run.output();
+  expectTerminalRestored(run);
+  const std::size_t beforeResume = run.output().size();
+  run.sendSignal(SIGCONT);  // fg, and nothing typed after it
+
+  ExitStatus status = finish(run);
+  ASSERT_EQ(status.describe(), "exit code 0") << run.output();
+  const std::string afterResume = run.output().substr(beforeResume);
+  const std::size_t redrawn = afterResume.find(kPrompt);
+  ASSERT_NE(redrawn, std::string::npos) << "the prompt was not drawn again:\n" << afterResume;
+  const std::size_t converting = afterResume.find("Converting Birthday");
+  ASSERT_NE(converting, std::string::npos) << afterResume;
+  EXPECT_LT(redrawn, converting);
+  const auto cards = expectedCards(threeCategories());
+  for (std::size_t k = 0; k < cards.size(); ++k) {
+    EXPECT_EQ(newRecords(dir.readBytes(categoryFileName(static_cast<int>(k) + 1))).size(),
+              cards[k].size() + 1);
+  }
+  expectTerminalRestored(run);
 }
 
 TEST(EndToEnd, AStopDuringTheConversionOnlyPausesIt) {

@@ -1,4 +1,4 @@
-#include "screen/message_text.h"
+#include "text/message_text.h"
 
 #include <gtest/gtest.h>
 

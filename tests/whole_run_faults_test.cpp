@@ -213,7 +213,8 @@ TEST(DurabilityOrder, EachCategoryIsSyncedBeforeItsRenameAndTheDirectoryAfter) {
   for (const std::string& entry : log) {
     if (entry.find(" cat") == std::string::npos || entry.starts_with("rename ")) continue;
     EXPECT_TRUE(entry.starts_with("open ") || entry.starts_with("read ") ||
-                entry.starts_with("examine ") || entry.starts_with("close "))
+                entry.starts_with("examine ") || entry.starts_with("close ") ||
+                entry.starts_with("attributes ") || entry.starts_with("flags "))
         << entry;
   }
 }

@@ -7,7 +7,7 @@
 #include "cards/card_records.h"
 #include "platform/errors.h"
 #include "platform/paths.h"
-#include "screen/message_text.h"
+#include "text/message_text.h"
 
 namespace grt {
 

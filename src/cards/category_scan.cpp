@@ -1,13 +1,14 @@
 #include "cards/category_scan.h"
 
+#include <functional>
 #include <optional>
 
 #include "cards/card_records.h"
-#include "cards/category_conversion.h"
 #include "cards/category_lookup.h"
+#include "cards/category_replacement.h"
 #include "platform/errors.h"
 #include "platform/paths.h"
-#include "screen/message_text.h"
+#include "text/message_text.h"
 
 namespace grt {
 
@@ -19,11 +20,12 @@ std::string quotedDirectory(const std::string& directory) {
 
 // A converted file is exactly what the conversion writes: a blank header with a zero date code
 // counting the cards behind it, and only active cards. Anything else is not taken for one.
-std::optional<std::int32_t> convertedCount(FileSystem& files, const std::string& fileName,
-                                           std::int64_t size) {
+using RecordFileOpener = std::function<std::unique_ptr<RecordFile>(int recordLength)>;
+
+std::optional<std::int32_t> convertedCount(const RecordFileOpener& open, std::int64_t size) {
   if (size < kNewRecordLength || size % kNewRecordLength != 0) return std::nullopt;
   std::int64_t records = size / kNewRecordLength;
-  auto file = files.openRecordFile(fileName, kNewRecordLength);
+  auto file = open(kNewRecordLength);
   NewRecordImage image{};
   file->read(1, image);
   std::int16_t count = decodeStatus(image);
@@ -76,15 +78,11 @@ OldLayoutCheck checkOldLayout(RecordFile& file, std::int64_t size) {
   return check;
 }
 
-}  // namespace
-
-ScanError::ScanError(const std::vector<std::string>& problems)
-    : std::runtime_error(joined(problems, "\n")) {}
-
-CategoryStatus examineCategoryFile(FileSystem& files, const std::string& fileName) {
-  auto file = files.openRecordFile(fileName, kOldRecordLength);
+// Reads the file `open` opens, named fileName in messages, as examineCategoryFile does.
+CategoryStatus examineOpened(const RecordFileOpener& open, const std::string& fileName) {
+  auto file = open(kOldRecordLength);
   FileInfo info = file->info();
-  std::optional<std::int32_t> converted = convertedCount(files, fileName, info.size);
+  std::optional<std::int32_t> converted = convertedCount(open, info.size);
   OldLayoutCheck old = checkOldLayout(*file, info.size);
   file->close();
 
@@ -107,26 +105,89 @@ CategoryStatus examineCategoryFile(FileSystem& files, const std::string& fileNam
   return status;
 }
 
-CategoryStatus examineCategory(FileSystem& files, int k) {
+// The flag chattr names, or nothing when the file has neither.
+std::optional<std::string> lockingFlag(const FileFlags& flags) {
+  if (flags.immutable) return "i";
+  if (flags.appendOnly) return "a";
+  return std::nullopt;
+}
+
+std::string flagText(const std::string& letter) {
+  return letter == "i" ? "immutable" : "append-only";
+}
+
+// A temporary file left by a stopped run is removed before the conversion writes its own; one
+// that cannot be removed would stop the conversion after the question was answered.
+void checkLeftover(const std::string& fileName, Directory& folder) {
+  if (!folder.exists(kTempFileName)) return;
+  const std::string leftover = folder.nameOf(kTempFileName);
+  const FileInfo info = folder.examine(kTempFileName);
+  if (info.kind != FileInfo::Kind::kRegular && info.kind != FileInfo::Kind::kLink) {
+    throw DataError(fileName,
+                    "cannot be converted: '" + leftover +
+                        "', the name of its temporary file, is taken by a " +
+                        (info.kind == FileInfo::Kind::kDirectory ? "directory" : "special file") +
+                        "; move it away and run grtbook-upgrade again");
+  }
+  if (!folder.canRemove(kTempFileName)) {
+    throw DataError(fileName, "cannot be converted: '" + leftover +
+                                  "', the name of its temporary file, is taken by a file of "
+                                  "another user that this user may not remove; have it removed "
+                                  "and run grtbook-upgrade again");
+  }
+}
+
+}  // namespace
+
+ScanError::ScanError(const std::vector<std::string>& problems)
+    : std::runtime_error(joined(problems, "\n")) {}
+
+CategoryStatus examineCategoryFile(FileSystem& files, const std::string& fileName) {
+  return examineOpened(
+      [&](int recordLength) { return files.openRecordFile(fileName, recordLength); }, fileName);
+}
+
+CategoryName findCategory(FileSystem& files, int k) {
   // catK.dat, or the one file whose name differs from it only in case (CAT1.DAT from a DOS
   // disk), named as it is on disk.
-  const std::string fileName = findCategoryFile(files, "", k);
+  CategoryName name;
+  name.fileName = findCategoryFile(files, "", k);
   // A category file linked in from a shared directory stays a link: the file it leads to is
   // converted where it lies, so every node that links to it sees the conversion.
-  std::string path = fileName;
-  if (files.exists(fileName) && files.examine(fileName).kind == FileInfo::Kind::kLink) {
-    path = files.resolveLink(fileName);
+  name.path = name.fileName;
+  if (files.exists(name.fileName) && files.examine(name.fileName).kind == FileInfo::Kind::kLink) {
+    name.path = files.resolveLink(name.fileName);
   }
-  CategoryStatus status = examineCategoryFile(files, path);
+  return name;
+}
+
+CategoryStatus examineCategoryIn(FileSystem& files, int k, const CategoryName& name,
+                                 const std::shared_ptr<Directory>& folder) {
+  const std::string entry = entryOf(name.path);
+  const std::string& fileName = name.fileName;
+  CategoryStatus status =
+      examineOpened([&](int recordLength) { return folder->openRecordFile(entry, recordLength); },
+                    folder->nameOf(entry));
   status.number = k;
   status.fileName = fileName;
-  status.directory = directoryOf(path);
+  status.path = name.path;
+  status.directory = folder->path();
+  status.folder = folder;
   if (status.layout == CategoryLayout::kConverted) return status;
 
-  if (!files.canCreateFilesIn(status.directory)) {
+  if (entry == kTempFileName) {
+    throw DataError(fileName, "leads to '" + name.path +
+                                  "', the name this program gives its temporary file in that "
+                                  "directory; rename that file, point the link at it, and run "
+                                  "grtbook-upgrade again");
+  }
+  if (!folder->canCreateFiles()) {
     throw DataError(fileName, "cannot be converted: this user cannot create files in " +
                                   quotedDirectory(status.directory) + " (for '" + kTempFileName +
                                   "')");
+  }
+  if (std::optional<std::string> problem = files.replacementProblem(path)) {
+    throw DataError(fileName, *problem);
   }
   if (!files.canGiveOwner(status.info.owner)) {
     const std::string owner = files.ownerName(status.info.owner);
@@ -136,7 +197,42 @@ CategoryStatus examineCategory(FileSystem& files, int k) {
                                   "group; run grtbook-upgrade as " +
                                   (user == "root" ? user : user + " or as root"));
   }
+  auto file = folder->openRecordFile(entry, kOldRecordLength);
+  const std::vector<ExtendedAttribute> attributes = file->extendedAttributes();
+  file->close();
+  for (const ExtendedAttribute& attribute : attributes) {
+    if (!files.canSetAttribute(attribute.name)) {
+      throw DataError(fileName, "carries the extended attribute '" + attribute.name +
+                                    "', which this user cannot give the converted file; run "
+                                    "grtbook-upgrade as root");
+    }
+  }
+  if (auto flag = lockingFlag(folder->flags(entry))) {
+    throw DataError(folder->nameOf(entry), "is " + flagText(*flag) +
+                                               ", so it cannot be replaced by its conversion; run "
+                                               "chattr -" +
+                                               *flag + " " + folder->nameOf(entry) +
+                                               " and grtbook-upgrade again");
+  }
+  if (auto flag = lockingFlag(folder->flags("."))) {
+    throw DataError(status.directory,
+                    "is " + flagText(*flag) + ", so " + fileName +
+                        " cannot be replaced in it by its conversion; run chattr -" + *flag + " " +
+                        status.directory + " and grtbook-upgrade again");
+  }
+  checkLeftover(fileName, *folder);
   return status;
+}
+
+CategoryStatus examineCategory(FileSystem& files, int k) {
+  const CategoryName name = findCategory(files, k);
+  try {
+    return examineCategoryIn(files, k, name, files.openDirectory(directoryOf(name.path)));
+  } catch (const FileError& error) {
+    if (name.path == name.fileName || error.fileName() == name.fileName) throw;
+    // The file a link leads to is known to the operator by the link's name.
+    throw DataError(name.fileName, "leads to '" + name.path + "': " + error.what());
+  }
 }
 
 ScanResult scanCategories(FileSystem& files, int n) {
@@ -153,6 +249,28 @@ ScanResult scanCategories(FileSystem& files, int n) {
   }
   if (!problems.empty()) throw ScanError(problems);
   return result;
+}
+
+}  // namespace grt
+
+namespace grt {
+
+void refuseConfigurationAsTempFile(FileSystem& files, const std::string& configuration,
+                                   const ScanResult& scan) {
+  const FileIdentity identity = files.examine(files.resolveLink(configuration)).identity;
+  for (const CategoryStatus& category : scan.categories) {
+    if (category.layout != CategoryLayout::kOld || !category.folder->exists(kTempFileName)) {
+      continue;
+    }
+    if (category.folder->examine(kTempFileName).identity == identity) {
+      throw DataError(configuration, "is the configuration file and also '" +
+                                         category.folder->nameOf(kTempFileName) +
+                                         "', the temporary file that the conversion of " +
+                                         category.fileName +
+                                         " would remove; rename it and run grtbook-upgrade "
+                                         "again");
+    }
+  }
 }
 
 }  // namespace grt

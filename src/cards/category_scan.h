@@ -4,6 +4,7 @@
 // any of them is not a card file that can be converted without losing a card.
 
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -25,6 +26,9 @@ struct CategoryStatus {
   // The file to replace: the file a symbolic link leads to, or fileName itself.
   std::string path;
   std::string directory;  // path's directory, where the temporary file is written
+  // That directory, opened once by the scan: the conversion works in it and nowhere else, whatever
+  // is renamed along the path in the meantime. Only categories examineCategory found have it.
+  std::shared_ptr<Directory> folder;
   CategoryLayout layout = CategoryLayout::kOld;
   std::int32_t activeCount = 0;  // the header's count
   FileInfo info;                 // the file at path when it was checked
@@ -46,9 +50,23 @@ class ScanError : public std::runtime_error {
 // directory are left for the caller.
 CategoryStatus examineCategoryFile(FileSystem& files, const std::string& fileName);
 
+// Where category k's file is: its name in the current directory, and the file a link leads to.
+struct CategoryName {
+  std::string fileName;  // catK.dat as it is on disk
+  std::string path;      // the file to replace: fileName, or the file its links lead to
+};
+CategoryName findCategory(FileSystem& files, int k);
+
+// The checks of examineCategory, made on `name.path` as an entry of `folder`, the directory the
+// scan opened for it.
+CategoryStatus examineCategoryIn(FileSystem& files, int k, const CategoryName& name,
+                                 const std::shared_ptr<Directory>& folder);
+
 // Everything the conversion of category k relies on: the file (or the file its link leads to) is
 // a card file that can be converted, and, while it still has the old layout, this process can
-// create the temporary file beside it and give the new file the old one's owner. Throws DataError
+// create the temporary file beside it (removing one left by a stopped run) and give the new file
+// the old one's owner and extended attributes, the file and its directory are neither immutable
+// nor append-only, and the file is not itself named as the temporary file. Throws DataError
 // or OsError naming the file and what is wrong. The header's count alone would not do: a file
 // that is not whole records, that holds fewer active cards than it counts or that is already
 // converted would become a file that loses or invents cards.
@@ -56,5 +74,10 @@ CategoryStatus examineCategory(FileSystem& files, int k);
 
 // Examines categories 1 to n; throws ScanError listing every problem when there is any.
 ScanResult scanCategories(FileSystem& files, int n);
+
+// Throws DataError naming both when the configuration file (after its links) is the temporary
+// file of a category the scan found to convert: the conversion would remove it.
+void refuseConfigurationAsTempFile(FileSystem& files, const std::string& configuration,
+                                   const ScanResult& scan);
 
 }  // namespace grt

@@ -10,7 +10,7 @@
 #include "cards/date_code.h"
 #include "platform/cp437.h"
 #include "platform/errors.h"
-#include "screen/message_text.h"
+#include "text/message_text.h"
 
 namespace grt {
 

@@ -11,7 +11,7 @@
 #include "cards/category_scan.h"
 #include "cards/date_code.h"
 #include "platform/errors.h"
-#include "screen/message_text.h"
+#include "text/message_text.h"
 
 namespace grt {
 

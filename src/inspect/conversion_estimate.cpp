@@ -1,6 +1,6 @@
 #include "inspect/conversion_estimate.h"
 
-#include "screen/message_text.h"
+#include "text/message_text.h"
 
 namespace grt {
 

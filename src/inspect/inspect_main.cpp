@@ -14,7 +14,7 @@
 #include "inspect/conversion_estimate.h"
 #include "platform/command_line.h"
 #include "platform/system_platform.h"
-#include "screen/message_text.h"
+#include "text/message_text.h"
 
 namespace {
 
@@ -22,17 +22,45 @@ constexpr const char* kUsage =
     "usage: grtbook-inspect FILE...\n"
     "       grtbook-inspect --compare OLD NEW\n";
 
+// The names the arguments stand for, in their order, wildcards expanded where the shell leaves them
+// to the program (Windows). nullopt after a message when a pattern matches no file, or matches
+// more than one where one name is wanted.
+std::optional<std::vector<std::string>> expandedNames(const std::vector<std::string>& arguments,
+                                                      bool oneEach) {
+  std::vector<std::string> names;
+  for (const std::string& argument : arguments) {
+    std::vector<std::string> matching;
+    try {
+      matching = grt::namesMatching(argument);
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "grtbook-inspect: %s\n", grt::withoutControlBytes(error.what()).c_str());
+      return std::nullopt;
+    }
+    if (matching.empty() || (oneEach && matching.size() > 1)) {
+      std::fprintf(stderr, "grtbook-inspect: '%s' matches %s\n",
+                   grt::withoutControlBytes(argument).c_str(),
+                   matching.empty() ? "no file" : "more than one file; --compare takes one each");
+      return std::nullopt;
+    }
+    names.insert(names.end(), matching.begin(), matching.end());
+  }
+  return names;
+}
+
 // grtbook-inspect --compare OLD NEW: 0 when every file was carried, 1 when any was not, 2 when
 // the arguments cannot be compared.
-int compareMain(const std::vector<std::string>& names, grt::FileSystem& files) {
-  if (names.size() != 3) {
+int compareMain(const std::vector<std::string>& arguments, grt::FileSystem& files) {
+  if (arguments.size() != 3) {
     std::fputs("grtbook-inspect: --compare takes two names, OLD and NEW\n", stderr);
     std::fputs(kUsage, stderr);
     return 2;
   }
+  const std::optional<std::vector<std::string>> names =
+      expandedNames({arguments[1], arguments[2]}, true);
+  if (!names) return 2;
   try {
     bool allCarried = true;
-    for (const grt::FileCheck& check : grt::compareConversion(files, names[1], names[2])) {
+    for (const grt::FileCheck& check : grt::compareConversion(files, (*names)[0], (*names)[1])) {
       allCarried = allCarried && check.carried;
       std::printf("%s\n", check.line.c_str());
     }
@@ -52,12 +80,13 @@ constexpr const char* kHelpText =
     "  or:  grtbook-inspect --help | --version\n"
     "\n"
     "Shows what category files of the Greetingsbook Door hold, before or after\n"
-    "grtbook-upgrade converts them: the layout of each file (old, converted, invalid or\n"
-    "unreadable), its header count, and one line per record, then how many active\n"
-    "cards the old-layout files hold and about how long converting them takes.\n"
-    "With --compare it checks that NEW (a file or a directory) is exactly the\n"
-    "conversion of OLD, its backup. It only reads; no file is changed. A file named\n"
-    "--help or --version is reached as ./--help or ./--version.\n"
+    "grtbook-upgrade converts them: the layout of each file (old, converted,\n"
+    "invalid or unreadable), its header count, and one line per record, then how\n"
+    "many active cards the old-layout files hold and about how long converting\n"
+    "them takes. With --compare it checks that NEW (a file or a directory) is\n"
+    "exactly the conversion of OLD, its backup. It only reads; no file is\n"
+    "changed. A file named --help or --version is reached as ./--help or\n"
+    "./--version.\n"
     "\n"
     "Exit status: 0 every file is valid (with --compare: every file was carried);\n"
     "1 a file is invalid or unreadable, or was not carried (the others are still\n"
@@ -72,13 +101,16 @@ int main(int argc, char** argv) {
           grt::answerInfoRequest(argc, argv, "grtbook-inspect", kHelpText)) {
     return *status;
   }
-  std::vector<std::string> names = grt::programArguments(argc, argv);
+  const std::vector<std::string> arguments = grt::programArguments(argc, argv);
   std::unique_ptr<grt::FileSystem> files = grt::makeSystemFileSystem();
-  if (!names.empty() && names[0] == "--compare") return compareMain(names, *files);
-  if (names.empty()) {
+  if (!arguments.empty() && arguments[0] == "--compare") return compareMain(arguments, *files);
+  if (arguments.empty()) {
     std::fputs(kUsage, stderr);
     return 2;
   }
+  const std::optional<std::vector<std::string>> expanded = expandedNames(arguments, false);
+  if (!expanded) return 2;
+  const std::vector<std::string>& names = *expanded;
   bool utf8 = grt::standardOutputTakesUtf8();
   bool allValid = true;
   std::int64_t oldCards = 0;

@@ -45,6 +45,8 @@ DataError::DataError(std::string fileName, std::string problem)
     : FileError("'" + fileName + "' " + problem, fileName), problem_(std::move(problem)) {}
 
 Interrupted::Interrupted(int signalNumber)
-    : std::runtime_error("stopped by " + signalName(signalNumber)), signalNumber_(signalNumber) {}
+    : std::runtime_error(
+          stoppedInSystemWords(signalNumber).value_or("stopped by " + signalName(signalNumber))),
+      signalNumber_(signalNumber) {}
 
 }  // namespace grt

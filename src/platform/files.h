@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -39,6 +40,20 @@ inline bool sameContentsAsBefore(const FileInfo& before, const FileInfo& now) {
          before.modifiedNanoseconds == now.modifiedNanoseconds;
 }
 
+// One extended attribute of a file: an ACL ("system.posix_acl_access"), a security label, a user's
+// note. A replacement file carries its original's.
+struct ExtendedAttribute {
+  std::string name;
+  std::vector<std::uint8_t> value;
+  bool operator==(const ExtendedAttribute&) const = default;
+};
+
+// The inode flags that keep a file or a directory from being replaced (chattr +i, chattr +a).
+struct FileFlags {
+  bool immutable = false;
+  bool appendOnly = false;
+};
+
 // A file of fixed-length records, numbered from 1: record n lies at byte (n - 1) * recordLength.
 // Every transfer moves exactly one whole record.
 class RecordFile {
@@ -53,6 +68,9 @@ class RecordFile {
   // Forces what was written to stable storage.
   virtual void sync() = 0;
   virtual void close() = 0;
+  // Every extended attribute the file carries, in the order the system lists them; none where
+  // the system keeps none.
+  virtual std::vector<ExtendedAttribute> extendedAttributes() = 0;
 };
 
 // A text file read line by line. A line ends at LF or CR LF; neither belongs to the line, and the
@@ -71,6 +89,45 @@ class TextFile {
 class DirectoryLock {
  public:
   virtual ~DirectoryLock() = default;
+};
+
+// A directory opened once and held for as long as this lives. Whatever is renamed or swapped along
+// the path that led to it afterwards, every operation here is done in this one directory, and an
+// entry is a single name that is never followed when it is a symbolic link.
+class Directory {
+ public:
+  virtual ~Directory() = default;
+
+  // The path it was opened by, as messages name it.
+  virtual const std::string& path() const = 0;
+  // How messages name one of its entries: "grtbook.tmp" in ".", "shared/grtbook.tmp" elsewhere.
+  std::string nameOf(const std::string& entry) const;
+
+  // The directory itself, as it is now.
+  virtual FileInfo info() = 0;
+  virtual bool exists(const std::string& entry) = 0;  // true for a dangling link too
+  virtual FileInfo examine(const std::string& entry) = 0;
+  // The flags of an entry that is a file or a directory; "." is the directory itself.
+  virtual FileFlags flags(const std::string& entry) = 0;
+  // As FileSystem's, for an entry that is a regular file and not a link.
+  virtual std::unique_ptr<RecordFile> openRecordFile(const std::string& entry,
+                                                     int recordLength) = 0;
+  // Creates a new entry that no name held before, a link included, gives it the owner, then the
+  // extended attributes, then the permission bits, so that neither the umask nor the owner's
+  // change leaves the mode or an ACL's mask other than asked.
+  virtual std::unique_ptr<RecordFile> createRecordFile(
+      const std::string& entry, int recordLength, std::uint32_t permissions, FileOwner owner,
+      const std::vector<ExtendedAttribute>& attributes) = 0;
+  virtual void remove(const std::string& entry) = 0;
+  // Replaces `to` atomically when it exists; both are entries of this directory.
+  virtual void rename(const std::string& from, const std::string& to) = 0;
+  // Makes the directory's entries (a rename) durable.
+  virtual void sync() = 0;
+  // Whether this process may create (and so rename) files here.
+  virtual bool canCreateFiles() = 0;
+  // Whether this process may remove the entry: not another user's in a directory with the
+  // sticky bit (/tmp's rule), unless it is root.
+  virtual bool canRemove(const std::string& entry) = 0;
 };
 
 class FileSystem {
@@ -103,6 +160,14 @@ class FileSystem {
   virtual std::unique_ptr<DirectoryLock> lockDirectory(const std::string& directory) = 0;
   // Whether this process may create (and so rename) files in the directory.
   virtual bool canCreateFilesIn(const std::string& directory) = 0;
+  // What keeps this process from replacing the file at path with a converted copy that carries
+  // what it carries (an attribute that forbids the replacement, security it cannot copy), in words
+  // that say what to do, naming the file as `path`; nullopt when nothing does.
+  virtual std::optional<std::string> replacementProblem(const std::string& path) = 0;
+  // Opens the directory to work in it; see Directory.
+  virtual std::shared_ptr<Directory> openDirectory(const std::string& directory) = 0;
+  // Whether this process may give a file it creates the extended attribute of that name.
+  virtual bool canSetAttribute(const std::string& name) = 0;
   // Whether this process may give a file it creates that owner.
   virtual bool canGiveOwner(FileOwner owner) = 0;
   // The owner as the operator knows it: "nobody:nogroup".

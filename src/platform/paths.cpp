@@ -1,5 +1,7 @@
 #include "platform/paths.h"
 
+#include "platform/files.h"
+
 namespace grt {
 
 std::string pathInDirectory(const std::string& directory, const std::string& name) {
@@ -16,6 +18,17 @@ std::string directoryOf(const std::string& path) {
   }
   if (separator + 1 == root) return path.substr(0, root);
   return path.substr(0, separator);
+}
+
+std::string entryOf(const std::string& path) {
+  const std::size_t root = pathRootLength(path);
+  const std::size_t separator = path.find_last_of(pathSeparators());
+  if (separator == std::string::npos || separator < root) return path.substr(root);
+  return path.substr(separator + 1);
+}
+
+std::string Directory::nameOf(const std::string& entry) const {
+  return path() == "." ? entry : pathInDirectory(path(), entry);
 }
 
 }  // namespace grt

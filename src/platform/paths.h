@@ -24,4 +24,8 @@ std::string pathInDirectory(const std::string& directory, const std::string& nam
 // of "/cat1.dat" is "/", and of "C:\cat1.dat" it is "C:\", not the current directory of drive C.
 std::string directoryOf(const std::string& path);
 
+// The last part of a path, the name of its entry in directoryOf(path): "cat1.dat" for
+// "shared/cat1.dat".
+std::string entryOf(const std::string& path);
+
 }  // namespace grt

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+#include <string>
+
 namespace grt {
 
 // SIGINT, SIGTERM and SIGHUP are only recorded, so that the run can unwind: remove a partial
@@ -9,6 +12,11 @@ void installInterruptHandlers();
 int pendingInterrupt();  // the signal number, or 0
 void throwIfInterrupted();
 [[noreturn]] void dieBySignal(int signalNumber);
+
+// How the user stopped the run, in the system's own words, where they are not the signal's name:
+// on Windows the console event that stood for the signal ("stopped by Ctrl-C"); nullopt on POSIX,
+// where "stopped by SIGINT" says it.
+std::optional<std::string> stoppedInSystemWords(int signalNumber);
 
 // The three signals that stop a run, by the numbers POSIX systems give them. Windows, which has no
 // such signals, uses the same numbers for its console's Ctrl-C, closed window and logoff, so that

@@ -15,6 +15,12 @@ namespace grt {
 // The arguments after the program's name, as UTF-8 texts.
 std::vector<std::string> programArguments(int argc, char** argv);
 
+// The names a file argument stands for. Windows' cmd hands '*' and '?' to the program as they
+// are, so there the program matches them itself, in the argument's last part, against the names
+// in its directory (sorted, without "." and ".."; empty when nothing matches). Elsewhere the shell
+// has expanded them already: the argument is the one name.
+std::vector<std::string> namesMatching(const std::string& argument);
+
 // The machine's file system.
 std::unique_ptr<FileSystem> makeSystemFileSystem();
 

@@ -4,7 +4,7 @@
 
 #include "cards/card_records.h"
 #include "platform/errors.h"
-#include "screen/message_text.h"
+#include "text/message_text.h"
 
 namespace grt {
 

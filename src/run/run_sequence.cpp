@@ -8,8 +8,8 @@
 #include "platform/signals.h"
 #include "run/door_config.h"
 #include "run/prompt.h"
-#include "screen/message_text.h"
 #include "screen/screen_texts.h"
+#include "text/message_text.h"
 
 namespace grt {
 
@@ -92,7 +92,7 @@ void lockLinkedDirectories(FileSystem& files, const ScanResult& scan,
   std::vector<FileIdentity> locked{files.examine(".").identity};
   for (const CategoryStatus& category : scan.categories) {
     if (category.layout != CategoryLayout::kOld || category.directory == ".") continue;
-    FileIdentity identity = files.examine(category.directory).identity;
+    FileIdentity identity = category.folder->info().identity;
     if (std::find(locked.begin(), locked.end(), identity) != locked.end()) continue;
     locks.push_back(lockOrRefuse(files, category.directory));
     locked.push_back(identity);
@@ -127,6 +127,7 @@ RunEnd runConversion(Platform& platform) {
   std::vector<std::unique_ptr<DirectoryLock>> locks;
   locks.push_back(lockOrRefuse(platform.files, "."));
   ScanResult scan = scanCategories(platform.files, static_cast<int>(config.categories.size()));
+  refuseConfigurationAsTempFile(platform.files, platform.commandTail, scan);
   lockLinkedDirectories(platform.files, scan, locks);
 
   showTitleBox(platform.console, config.footerLeft, config.footerRight);

@@ -37,8 +37,10 @@ std::vector<std::string> fastClockEnvironment(int speedUp) {
   // A sanitizer build wants its runtime first among the preloaded libraries; let it run anyway.
   const char* asan = std::getenv("ASAN_OPTIONS");
   std::string asanOptions = (asan != nullptr && *asan != '\0') ? std::string(asan) + ":" : "";
+  // NO_FAKE_STAT: the library fakes the times that some calls of the stat family give and not
+  // others, and the program compares a file's last change as one call and another see it.
   return {"LD_PRELOAD=" + fakeTimeLibrary(), "FAKETIME=+0 x" + std::to_string(speedUp),
-          "ASAN_OPTIONS=" + asanOptions + "verify_asan_link_order=0"};
+          "NO_FAKE_STAT=1", "ASAN_OPTIONS=" + asanOptions + "verify_asan_link_order=0"};
 }
 
 std::string fastClockUnavailable() {

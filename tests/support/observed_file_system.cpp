@@ -38,10 +38,74 @@ class ObservedRecordFile : public RecordFile {
     real_->sync();
   }
   void close() override { closeObserved(owner_, *real_); }
+  std::vector<ExtendedAttribute> extendedAttributes() override {
+    owner_.observe({"attributes", name(), ""});
+    return real_->extendedAttributes();
+  }
 
  private:
   ObservedFileSystem& owner_;
   std::unique_ptr<RecordFile> real_;
+};
+
+// Its operations are named as the same operations by name are: "remove grtbook.tmp".
+class ObservedDirectory : public Directory {
+ public:
+  ObservedDirectory(ObservedFileSystem& owner, std::shared_ptr<Directory> real)
+      : owner_(owner), real_(std::move(real)) {}
+
+  const std::string& path() const override { return real_->path(); }
+  FileInfo info() override {
+    owner_.observe({"examine", path(), ""});
+    return real_->info();
+  }
+  bool exists(const std::string& entry) override {
+    owner_.observe({"exists", nameOf(entry), ""});
+    return real_->exists(entry);
+  }
+  FileInfo examine(const std::string& entry) override {
+    owner_.observe({"examine", nameOf(entry), ""});
+    return real_->examine(entry);
+  }
+  FileFlags flags(const std::string& entry) override {
+    owner_.observe({"flags", nameOf(entry), ""});
+    return real_->flags(entry);
+  }
+  std::unique_ptr<RecordFile> openRecordFile(const std::string& entry, int recordLength) override {
+    owner_.observe({"open", nameOf(entry), ""});
+    return std::make_unique<ObservedRecordFile>(owner_, real_->openRecordFile(entry, recordLength));
+  }
+  std::unique_ptr<RecordFile> createRecordFile(
+      const std::string& entry, int recordLength, std::uint32_t permissions, FileOwner owner,
+      const std::vector<ExtendedAttribute>& attributes) override {
+    owner_.observe({"create", nameOf(entry), ""});
+    return std::make_unique<ObservedRecordFile>(
+        owner_, real_->createRecordFile(entry, recordLength, permissions, owner, attributes));
+  }
+  void remove(const std::string& entry) override {
+    owner_.observe({"remove", nameOf(entry), ""});
+    real_->remove(entry);
+  }
+  void rename(const std::string& from, const std::string& to) override {
+    owner_.observe({"rename", nameOf(from), nameOf(to)});
+    real_->rename(from, to);
+  }
+  void sync() override {
+    owner_.observe({"syncdir", path(), ""});
+    real_->sync();
+  }
+  bool canCreateFiles() override {
+    owner_.observe({"access", path(), ""});
+    return real_->canCreateFiles();
+  }
+  bool canRemove(const std::string& entry) override {
+    owner_.observe({"access", nameOf(entry), ""});
+    return real_->canRemove(entry);
+  }
+
+ private:
+  ObservedFileSystem& owner_;
+  std::shared_ptr<Directory> real_;
 };
 
 class ObservedTextFile : public TextFile {
@@ -126,6 +190,11 @@ std::unique_ptr<DirectoryLock> ObservedFileSystem::lockDirectory(const std::stri
 bool ObservedFileSystem::canCreateFilesIn(const std::string& directory) {
   observe({"access", directory, ""});
   return real_.canCreateFilesIn(directory);
+}
+
+std::shared_ptr<Directory> ObservedFileSystem::openDirectory(const std::string& directory) {
+  observe({"opendir", directory, ""});
+  return std::make_shared<ObservedDirectory>(*this, real_.openDirectory(directory));
 }
 
 std::vector<std::string> ObservedFileSystem::listDirectory(const std::string& directory) {

@@ -43,6 +43,12 @@ class ObservedFileSystem : public FileSystem {
   std::unique_ptr<DirectoryLock> lockDirectory(const std::string& directory) override;
   bool canCreateFilesIn(const std::string& directory) override;
   // Neither touches a file, so neither is observed.
+  std::optional<std::string> replacementProblem(const std::string& path) override {
+    return real_.replacementProblem(path);
+  }
+  std::shared_ptr<Directory> openDirectory(const std::string& directory) override;
+  // None of these touches a file, so none is observed.
+  bool canSetAttribute(const std::string& name) override { return real_.canSetAttribute(name); }
   bool canGiveOwner(FileOwner owner) override { return real_.canGiveOwner(owner); }
   std::string ownerName(FileOwner owner) override { return real_.ownerName(owner); }
   std::vector<std::string> listDirectory(const std::string& directory) override;

@@ -5,10 +5,13 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <limits.h>
+#include <linux/fs.h>
 #include <pwd.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -84,10 +87,12 @@ class Descriptor {
 };
 
 // Opens an existing file for reading and refuses anything but a regular file (a directory
-// would otherwise open and fail only at the first read).
-int openRegularForReading(const std::string& name) {
+// would otherwise open and fail only at the first read). `entry` is taken in `directory` (a
+// descriptor, or AT_FDCWD); `name` is how messages name it.
+int openRegularForReading(int directory, const std::string& entry, const std::string& name,
+                          int flags = 0) {
   // O_NONBLOCK keeps a named pipe from hanging the open; it means nothing for a regular file.
-  int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  int fd = ::openat(directory, entry.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | flags);
   if (fd < 0) throw OsError("open", name, errno);
   Descriptor file(fd, name);
   struct stat st = file.status();
@@ -95,6 +100,59 @@ int openRegularForReading(const std::string& name) {
   if (!S_ISREG(st.st_mode)) throw DataError(name, "is not a regular file");
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return file.release();
+}
+
+bool unsupported(int error) { return error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS; }
+
+// The names flistxattr gives, and then each one's value. A file system without extended
+// attributes has none.
+std::vector<ExtendedAttribute> attributesOf(int fd, const std::string& name) {
+  std::vector<char> names;
+  for (;;) {
+    ssize_t length = ::flistxattr(fd, nullptr, 0);
+    if (length < 0 && unsupported(errno)) return {};
+    if (length < 0) throw OsError("list the extended attributes of", name, errno);
+    names.resize(static_cast<std::size_t>(length));
+    length = ::flistxattr(fd, names.data(), names.size());
+    if (length < 0 && errno == ERANGE) continue;  // one was added in between
+    if (length < 0) throw OsError("list the extended attributes of", name, errno);
+    names.resize(static_cast<std::size_t>(length));
+    break;
+  }
+  std::vector<ExtendedAttribute> attributes;
+  for (std::size_t at = 0; at < names.size();) {
+    ExtendedAttribute attribute;
+    attribute.name = names.data() + at;
+    at += attribute.name.size() + 1;
+    for (;;) {
+      ssize_t length = ::fgetxattr(fd, attribute.name.c_str(), nullptr, 0);
+      if (length < 0 && errno == ENODATA) break;  // removed in between
+      if (length < 0) {
+        throw OsError("read the extended attribute '" + attribute.name + "' of", name, errno);
+      }
+      attribute.value.resize(static_cast<std::size_t>(length));
+      length =
+          ::fgetxattr(fd, attribute.name.c_str(), attribute.value.data(), attribute.value.size());
+      if (length < 0 && errno == ERANGE) continue;
+      if (length < 0) {
+        throw OsError("read the extended attribute '" + attribute.name + "' of", name, errno);
+      }
+      attribute.value.resize(static_cast<std::size_t>(length));
+      attributes.push_back(std::move(attribute));
+      break;
+    }
+  }
+  return attributes;
+}
+
+// The flags of an open file or directory; none where the file system keeps none.
+FileFlags flagsOf(int fd, const std::string& name) {
+  int flags = 0;
+  if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) {
+    if (errno == ENOTTY || errno == EINVAL || unsupported(errno)) return {};
+    throw OsError("read the flags of", name, errno);
+  }
+  return {(flags & FS_IMMUTABLE_FL) != 0, (flags & FS_APPEND_FL) != 0};
 }
 
 // Records are small (a few hundred bytes) and the program walks its files front to back, so a
@@ -168,6 +226,10 @@ class PosixRecordFile : public RecordFile {
     file_.close();
   }
 
+  std::vector<ExtendedAttribute> extendedAttributes() override {
+    return attributesOf(file_.fd(), name());
+  }
+
  private:
   off_t readLength() const { return static_cast<off_t>(readLength_); }
 
@@ -219,6 +281,44 @@ class PosixRecordFile : public RecordFile {
   std::int32_t writeFirstRecord_ = 0;
 };
 
+// "nobody:nogroup"; the numbers where the system has no names for them.
+std::string ownerText(FileOwner owner) {
+  const struct passwd* user = ::getpwuid(static_cast<uid_t>(owner.user));
+  std::string text = user != nullptr ? user->pw_name : std::to_string(owner.user);
+  const struct group* group = ::getgrgid(static_cast<gid_t>(owner.group));
+  return text + ":" + (group != nullptr ? group->gr_name : std::to_string(owner.group));
+}
+
+std::unique_ptr<RecordFile> createIn(int directory, const std::string& entry,
+                                     const std::string& name, int recordLength,
+                                     std::uint32_t permissions, FileOwner owner,
+                                     const std::vector<ExtendedAttribute>& attributes) {
+  int fd =
+      ::openat(directory, entry.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) throw OsError("create", name, errno);
+  auto file = std::make_unique<PosixRecordFile>(fd, name, recordLength);
+  // Run by root (through sudo, say), the new file would belong to root and the door, running as
+  // its own user, could no longer read its cards. The owner goes first: chown clears the set-id
+  // bits that the permissions below may set again.
+  if (file->info().owner != owner &&
+      ::fchown(fd, static_cast<uid_t>(owner.user), static_cast<gid_t>(owner.group)) != 0) {
+    throw OsError("set the owner of", name, errno, "to " + ownerText(owner));
+  }
+  // As cp --preserve=all: the attributes after the owner, the ACL among them; the mode last,
+  // which on a file with an ACL sets the mask from the group bits, as the old file had them.
+  for (const ExtendedAttribute& attribute : attributes) {
+    if (::fsetxattr(fd, attribute.name.c_str(), attribute.value.data(), attribute.value.size(),
+                    0) != 0) {
+      throw OsError("set the extended attribute '" + attribute.name + "' of", name, errno);
+    }
+  }
+  // The umask must not narrow the category file's permissions, so they are set explicitly.
+  if (::fchmod(fd, static_cast<mode_t>(permissions & 07777)) != 0) {
+    throw OsError("set the permissions of", name, errno);
+  }
+  return file;
+}
+
 class PosixTextFile : public BufferedTextFile {
  public:
   PosixTextFile(int fd, std::string name) : file_(fd, std::move(name)) {}
@@ -243,32 +343,19 @@ class PosixTextFile : public BufferedTextFile {
 
 std::unique_ptr<RecordFile> PosixFileSystem::openRecordFile(const std::string& name,
                                                             int recordLength) {
-  return std::make_unique<PosixRecordFile>(openRegularForReading(name), name, recordLength);
+  return std::make_unique<PosixRecordFile>(openRegularForReading(AT_FDCWD, name, name), name,
+                                           recordLength);
 }
 
 std::unique_ptr<RecordFile> PosixFileSystem::createRecordFile(const std::string& name,
                                                               int recordLength,
                                                               std::uint32_t permissions,
                                                               FileOwner owner) {
-  int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) throw OsError("create", name, errno);
-  auto file = std::make_unique<PosixRecordFile>(fd, name, recordLength);
-  // Run by root (through sudo, say), the new file would belong to root and the door, running as
-  // its own user, could no longer read its cards. The owner goes first: chown clears the set-id
-  // bits that the permissions below may set again.
-  if (file->info().owner != owner &&
-      ::fchown(fd, static_cast<uid_t>(owner.user), static_cast<gid_t>(owner.group)) != 0) {
-    throw OsError("set the owner of", name, errno, "to " + ownerName(owner));
-  }
-  // The umask must not narrow the category file's permissions, so they are set explicitly.
-  if (::fchmod(fd, static_cast<mode_t>(permissions & 07777)) != 0) {
-    throw OsError("set the permissions of", name, errno);
-  }
-  return file;
+  return createIn(AT_FDCWD, name, name, recordLength, permissions, owner, {});
 }
 
 std::unique_ptr<TextFile> PosixFileSystem::openTextFile(const std::string& name) {
-  return std::make_unique<PosixTextFile>(openRegularForReading(name), name);
+  return std::make_unique<PosixTextFile>(openRegularForReading(AT_FDCWD, name, name), name);
 }
 
 bool PosixFileSystem::exists(const std::string& name) {
@@ -349,6 +436,99 @@ bool PosixFileSystem::canCreateFilesIn(const std::string& directory) {
   return ::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
+std::optional<std::string> PosixFileSystem::replacementProblem(const std::string& /*path*/) {
+  return std::nullopt;
+namespace {
+
+class PosixDirectory : public Directory {
+ public:
+  PosixDirectory(int fd, std::string path) : dir_(fd, std::move(path)) {}
+
+  const std::string& path() const override { return dir_.name(); }
+  FileInfo info() override { return infoOf(dir_.status()); }
+
+  bool exists(const std::string& entry) override {
+    struct stat st {};
+    return ::fstatat(dir_.fd(), entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  }
+
+  FileInfo examine(const std::string& entry) override {
+    struct stat st {};
+    if (::fstatat(dir_.fd(), entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      throw OsError("examine", nameOf(entry), errno);
+    }
+    return infoOf(st);
+  }
+
+  FileFlags flags(const std::string& entry) override {
+    if (entry == ".") return flagsOf(dir_.fd(), path());
+    int fd = ::openat(dir_.fd(), entry.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    if (fd < 0) throw OsError("open", nameOf(entry), errno);
+    Descriptor file(fd, nameOf(entry));
+    return flagsOf(fd, file.name());
+  }
+
+  std::unique_ptr<RecordFile> openRecordFile(const std::string& entry, int recordLength) override {
+    const std::string name = nameOf(entry);
+    return std::make_unique<PosixRecordFile>(
+        openRegularForReading(dir_.fd(), entry, name, O_NOFOLLOW), name, recordLength);
+  }
+
+  std::unique_ptr<RecordFile> createRecordFile(
+      const std::string& entry, int recordLength, std::uint32_t permissions, FileOwner owner,
+      const std::vector<ExtendedAttribute>& attributes) override {
+    return createIn(dir_.fd(), entry, nameOf(entry), recordLength, permissions, owner, attributes);
+  }
+
+  void remove(const std::string& entry) override {
+    if (::unlinkat(dir_.fd(), entry.c_str(), 0) != 0) {
+      throw OsError("remove", nameOf(entry), errno);
+    }
+  }
+
+  void rename(const std::string& from, const std::string& to) override {
+    if (::renameat(dir_.fd(), from.c_str(), dir_.fd(), to.c_str()) != 0) {
+      throw OsError("rename", nameOf(from), errno, "to '" + nameOf(to) + "'");
+    }
+  }
+
+  void sync() override {
+    if (::fsync(dir_.fd()) != 0) throw OsError("sync the directory", path(), errno);
+  }
+
+  bool canCreateFiles() override {
+    return ::faccessat(dir_.fd(), ".", W_OK | X_OK, AT_EACCESS) == 0;
+  }
+
+  bool canRemove(const std::string& entry) override {
+    const uid_t user = ::geteuid();
+    const struct stat directory = dir_.status();
+    if (user == 0 || (directory.st_mode & S_ISVTX) == 0 || directory.st_uid == user) return true;
+    struct stat st {};
+    if (::fstatat(dir_.fd(), entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return true;
+    return st.st_uid == user;
+  }
+
+ private:
+  Descriptor dir_;
+};
+
+}  // namespace
+
+std::shared_ptr<Directory> PosixFileSystem::openDirectory(const std::string& directory) {
+  int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) throw OsError("open the directory", directory, errno);
+  return std::make_shared<PosixDirectory>(fd, directory);
+}
+
+bool PosixFileSystem::canSetAttribute(const std::string& name) {
+  // Root may set any; another user those of a file it owns in the user's namespace, its ACL and
+  // its security label (as far as the security policy allows, which only the setting tells).
+  if (::geteuid() == 0) return true;
+  return name.starts_with("user.") || name == "system.posix_acl_access" ||
+         name == "security.selinux";
+}
+
 bool PosixFileSystem::canGiveOwner(FileOwner owner) {
   uid_t user = ::geteuid();
   if (user == 0) return true;
@@ -362,12 +542,7 @@ bool PosixFileSystem::canGiveOwner(FileOwner owner) {
                    static_cast<gid_t>(owner.group)) != groups.begin() + std::max(count, 0);
 }
 
-std::string PosixFileSystem::ownerName(FileOwner owner) {
-  const struct passwd* user = ::getpwuid(static_cast<uid_t>(owner.user));
-  std::string text = user != nullptr ? user->pw_name : std::to_string(owner.user);
-  const struct group* group = ::getgrgid(static_cast<gid_t>(owner.group));
-  return text + ":" + (group != nullptr ? group->gr_name : std::to_string(owner.group));
-}
+std::string PosixFileSystem::ownerName(FileOwner owner) { return ownerText(owner); }
 
 std::vector<std::string> PosixFileSystem::listDirectory(const std::string& directory) {
   const std::string shown = directory.empty() ? "." : directory;

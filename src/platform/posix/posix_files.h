@@ -25,6 +25,11 @@ class PosixFileSystem : public FileSystem {
   void syncDirectory(const std::string& directory) override;
   std::unique_ptr<DirectoryLock> lockDirectory(const std::string& directory) override;
   bool canCreateFilesIn(const std::string& directory) override;
+  // Nothing: what a file carries here, its owner and permission bits, is checked by
+  // canGiveOwner and kept by createRecordFile.
+  std::optional<std::string> replacementProblem(const std::string& path) override;
+  std::shared_ptr<Directory> openDirectory(const std::string& directory) override;
+  bool canSetAttribute(const std::string& name) override;
   bool canGiveOwner(FileOwner owner) override;
   std::string ownerName(FileOwner owner) override;
   std::vector<std::string> listDirectory(const std::string& directory) override;

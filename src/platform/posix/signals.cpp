@@ -35,6 +35,8 @@ void throwIfInterrupted() {
   if (receivedSignal != 0) throw Interrupted(receivedSignal);
 }
 
+std::optional<std::string> stoppedInSystemWords(int /*signalNumber*/) { return std::nullopt; }
+
 void dieBySignal(int signalNumber) {
   signal(signalNumber, SIG_DFL);
   const sigset_t set = signalSet({signalNumber});

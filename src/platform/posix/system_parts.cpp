@@ -17,6 +17,8 @@ std::vector<std::string> programArguments(int argc, char** argv) {
   return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
 }
 
+std::vector<std::string> namesMatching(const std::string& argument) { return {argument}; }
+
 std::unique_ptr<FileSystem> makeSystemFileSystem() { return std::make_unique<PosixFileSystem>(); }
 
 bool standardOutputTakesUtf8() { return localeIsUtf8(); }

@@ -1,6 +1,7 @@
 #include "platform/posix/terminal_keyboard.h"
 
 #include <errno.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/select.h>
 #include <termios.h>
@@ -54,6 +55,12 @@ class InterruptsBlocked {
  private:
   sigset_t previous_;
 };
+
+// Whether a read of fd would return at once.
+bool inputReady(int fd) {
+  pollfd input{fd, POLLIN, 0};
+  return poll(&input, 1, 0) > 0;
+}
 
 enum class Wait { kInput, kTimedOut, kResumed };
 
@@ -189,10 +196,12 @@ void TerminalKeyboard::restore() { mode_->restore(); }
 
 std::optional<std::string> TerminalKeyboard::waitKey() {
   for (;;) {
+    // A resume is reported before any key, also one typed before the stop: the caller draws its
+    // screen again first, and the key answers what the operator sees.
+    if (takeResume()) return "";
     std::string key = keyFromPending();
     if (!key.empty()) return key;
     if (ended_) return std::nullopt;
-    if (takeResume()) return "";
     readMore(-1);
   }
 }
@@ -227,7 +236,12 @@ bool TerminalKeyboard::readMore(int timeoutMilliseconds) {
     {
       // Keys the stop handler kept were typed before these bytes.
       StopsDeferred deferred;
+      const std::size_t before = pending_.size();
       takeStashedInput(pending_);
+      // The stop may have taken the very bytes that woke the wait: a read now could block until
+      // the next key, with the kept one unanswered.
+      if (pending_.size() != before) return true;
+      if (!inputReady(fd_)) return false;
       count = read(fd_, buffer, sizeof buffer);
       error = errno;
       if (count > 0) pending_.append(buffer, static_cast<std::size_t>(count));

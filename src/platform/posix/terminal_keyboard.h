@@ -40,7 +40,7 @@ class TerminalKeyboard : public SystemKeyboard {
   ~TerminalKeyboard() override;
 
   // Throws Interrupted when SIGINT, SIGTERM or SIGHUP arrives before a key does; "" after a resume
-  // in the foreground (Ctrl-Z, then fg) that no key came before.
+  // in the foreground (Ctrl-Z, then fg), before any key, even one typed before the stop.
   std::optional<std::string> waitKey() override;
 
   // Later calls do nothing.

@@ -9,57 +9,28 @@ namespace grt {
 
 namespace {
 
-// ENABLE_VIRTUAL_TERMINAL_PROCESSING, which older SDK headers lack.
-constexpr DWORD kVirtualTerminalProcessing = 0x0004;
-
 bool isHandle(HANDLE output) { return output != nullptr && output != INVALID_HANDLE_VALUE; }
 
-std::optional<DWORD> consoleModeOf(HANDLE output) {
+bool isConsole(HANDLE output) {
   DWORD mode = 0;
-  if (!isHandle(output) || !GetConsoleMode(output, &mode)) return std::nullopt;
-  return mode;
+  return isHandle(output) && GetConsoleMode(output, &mode);
 }
 
 }  // namespace
 
-WindowsConsole::WindowsConsole(HANDLE output) : WindowsConsole(output, consoleModeOf(output)) {}
-
 // A console shows every glyph through WriteConsoleW; redirected output is UTF-8 only when the
 // console's output code page is, and with no output at all nothing is shown either way.
-WindowsConsole::WindowsConsole(HANDLE output, std::optional<DWORD> mode)
-    : BufferedConsole(mode.has_value(),
-                      mode.has_value() || !isHandle(output) || GetConsoleOutputCP() == CP_UTF8,
+WindowsConsole::WindowsConsole(HANDLE output)
+    : BufferedConsole(isConsole(output),
+                      isConsole(output) || !isHandle(output) || GetConsoleOutputCP() == CP_UTF8,
                       "\r\n"),
-      output_(output),
-      originalMode_(mode.value_or(0)) {
-  if (!mode) return;
-  DWORD wanted = originalMode_ | ENABLE_PROCESSED_OUTPUT | kVirtualTerminalProcessing;
-  DWORD now = 0;
-  if (wanted == originalMode_) {
-    virtualTerminal_ = true;
-  } else if (SetConsoleMode(output_, wanted) && GetConsoleMode(output_, &now) &&
-             (now & kVirtualTerminalProcessing) != 0) {
-    virtualTerminal_ = true;
-    modeChanged_ = true;
-  }
-}
+      output_(output) {}
 
-WindowsConsole::~WindowsConsole() { restore(); }
-
-void WindowsConsole::restore() {
-  flush();
-  if (!modeChanged_) return;
-  modeChanged_ = false;
-  SetConsoleMode(output_, originalMode_);
-}
+WindowsConsole::~WindowsConsole() { flush(); }
 
 // The visible window is emptied and the cursor goes to its top left corner, as the escape
 // sequences do on a terminal; what scrolled away above stays.
 void WindowsConsole::eraseScreen() {
-  if (virtualTerminal_) {
-    BufferedConsole::eraseScreen();
-    return;
-  }
   flush();
   CONSOLE_SCREEN_BUFFER_INFO screen{};
   if (!GetConsoleScreenBufferInfo(output_, &screen)) return;
@@ -73,10 +44,6 @@ void WindowsConsole::eraseScreen() {
 }
 
 void WindowsConsole::placeCursor(int row, int column) {
-  if (virtualTerminal_) {
-    BufferedConsole::placeCursor(row, column);
-    return;
-  }
   flush();
   CONSOLE_SCREEN_BUFFER_INFO screen{};
   if (!GetConsoleScreenBufferInfo(output_, &screen)) return;

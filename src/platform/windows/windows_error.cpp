@@ -26,9 +26,18 @@ void throwLastError(const std::string& operation, const std::string& fileName,
   throwSystemError(operation, fileName, GetLastError(), detail);
 }
 
+// A file that another program holds open (the door on some node, most likely) is refused by
+// Windows' share modes with words that do not say what to do about it.
+std::string reasonFor(DWORD errorCode) {
+  if (errorCode == ERROR_SHARING_VIOLATION || errorCode == ERROR_LOCK_VIOLATION) {
+    return "another program has it open; stop the door on every node and run the program again";
+  }
+  return systemMessage(errorCode);
+}
+
 void throwSystemError(const std::string& operation, const std::string& fileName, DWORD errorCode,
                       const std::string& detail) {
-  throw OsError(operation, fileName, static_cast<int>(errorCode), detail, systemMessage(errorCode));
+  throw OsError(operation, fileName, static_cast<int>(errorCode), detail, reasonFor(errorCode));
 }
 
 }  // namespace grt

@@ -11,6 +11,7 @@
 #include "platform/record_positions.h"
 #include "platform/windows/wide_text.h"
 #include "platform/windows/windows_error.h"
+#include "platform/windows/windows_security.h"
 
 namespace grt {
 
@@ -106,7 +107,7 @@ HANDLE openToLookAt(const std::wstring& name, DWORD flags) {
 
 bool isSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
-// The name of an entry of the directory, joined as tempFilePath joins them.
+// The name of an entry of the directory, joined as Directory::nameOf joins them.
 std::string entryIn(const std::string& directory, const std::string& name) {
   return directory == "." ? name : pathInDirectory(directory, name);
 }
@@ -194,6 +195,9 @@ class WindowsRecordFile : public RecordFile {
 
   void close() override { file_.close(); }
 
+  // Alternate data streams are not carried: the door's files have none.
+  std::vector<ExtendedAttribute> extendedAttributes() override { return {}; }
+
  private:
   Handle file_;
   int recordLength_;
@@ -270,12 +274,13 @@ void WindowsFileSystem::remove(const std::string& name) {
 // name holds the whole old file or the whole new one, and a failure leaves both as they were.
 // ReplaceFileW is several steps inside; it keeps the old file's security and attributes, but some
 // of its failures (ERROR_UNABLE_TO_MOVE_REPLACEMENT_2 and its kin) leave the old file moved away
-// and the new one not yet in place. A card file of the door carries nothing worth that risk: its
-// security is the directory's inherited one. MOVEFILE_WRITE_THROUGH returns only once the rename
-// is on the disk.
+// and the new one not yet in place. So the security and the attributes are given to the new file
+// first, while the old one is untouched, and the rename is one step. MOVEFILE_WRITE_THROUGH
+// returns only once the rename is on the disk.
 void WindowsFileSystem::rename(const std::string& from, const std::string& to) {
   std::wstring wideFrom = wideName("rename", from);
   std::wstring wideTo = wideName("rename", to);
+  if (exists(to)) keepSecurityAndAttributes(to, from);
   const std::string detail = "to '" + to + "'";
   for (std::size_t attempt = 0;; ++attempt) {
     if (MoveFileExW(wideFrom.c_str(), wideTo.c_str(),
@@ -412,13 +417,88 @@ bool WindowsFileSystem::canCreateFilesIn(const std::string& directory) {
   return false;
 }
 
-// No program but an administrator's can give a file an owner of its choosing, and none needs to:
-// a new file's owner and access list come from its directory, which gave the old file its own.
+std::optional<std::string> WindowsFileSystem::replacementProblem(const std::string& path) {
+  return whyNotKept(path);
+}
+
+namespace {
+
+// The directory's handle is held for the run, sharing everything, so the door and Explorer may go
+// on using it. Windows has no calls relative to a handle for the rest, so each step is done by
+// name; before the two that put a file in the directory (the create and the rename) the name must
+// still lead to the directory held, so that a directory renamed or swapped along the path since
+// the scan stops the conversion instead of moving its work elsewhere.
+class WindowsDirectory : public Directory {
+ public:
+  WindowsDirectory(WindowsFileSystem& files, HANDLE handle, std::string path)
+      : files_(files), directory_(handle, std::move(path)) {}
+
+  const std::string& path() const override { return directory_.name(); }
+  FileInfo info() override { return infoOf(directory_.get(), path()); }
+  bool exists(const std::string& entry) override { return files_.exists(nameOf(entry)); }
+  FileInfo examine(const std::string& entry) override { return files_.examine(nameOf(entry)); }
+  FileFlags flags(const std::string& /*entry*/) override { return {}; }
+
+  std::unique_ptr<RecordFile> openRecordFile(const std::string& entry, int recordLength) override {
+    auto file = files_.openRecordFile(nameOf(entry), recordLength);
+    requireSameDirectory();
+    return file;
+  }
+
+  std::unique_ptr<RecordFile> createRecordFile(
+      const std::string& entry, int recordLength, std::uint32_t permissions, FileOwner owner,
+      const std::vector<ExtendedAttribute>& /*attributes*/) override {
+    requireSameDirectory();
+    return files_.createRecordFile(nameOf(entry), recordLength, permissions, owner);
+  }
+
+  void remove(const std::string& entry) override { files_.remove(nameOf(entry)); }
+
+  void rename(const std::string& from, const std::string& to) override {
+    requireSameDirectory();
+    files_.rename(nameOf(from), nameOf(to));
+  }
+
+  void sync() override { files_.syncDirectory(path()); }
+  bool canCreateFiles() override { return files_.canCreateFilesIn(path()); }
+  // Windows has no sticky directories: who may create a file there may remove one.
+  bool canRemove(const std::string& /*entry*/) override { return true; }
+
+ private:
+  void requireSameDirectory() {
+    if (files_.examine(path()).identity != info().identity) {
+      throw DataError(path(),
+                      "is no longer the directory it was when the run began; stop the "
+                      "door on every node and run grtbook-upgrade again");
+    }
+  }
+
+  WindowsFileSystem& files_;
+  Handle directory_;
+};
+
+}  // namespace
+
+std::shared_ptr<Directory> WindowsFileSystem::openDirectory(const std::string& directory) {
+  HANDLE handle = openToLookAt(wideName("open the directory", directory), 0);
+  if (handle == INVALID_HANDLE_VALUE) throwLastError("open the directory", directory);
+  auto opened = std::make_shared<WindowsDirectory>(*this, handle, directory);
+  if (opened->info().kind != FileInfo::Kind::kDirectory) {
+    throw OsError("open the directory", directory, ERROR_DIRECTORY, "",
+                  "The directory name is invalid.");
+  }
+  return opened;
+}
+
+// Alternate data streams are not carried, so there is nothing to refuse.
+bool WindowsFileSystem::canSetAttribute(const std::string& /*name*/) { return true; }
+
+// No program but an administrator's can give a file an owner of its choosing: the owner is kept
+// where Windows allows it (windows_security.cpp), and the access list, which decides who may use
+// the file, is kept always.
 bool WindowsFileSystem::canGiveOwner(FileOwner /*owner*/) { return true; }
 
-std::string WindowsFileSystem::ownerName(FileOwner /*owner*/) {
-  return "the owner its directory gives it";
-}
+std::string WindowsFileSystem::ownerName(FileOwner /*owner*/) { return "the owner it had"; }
 
 std::vector<std::string> WindowsFileSystem::listDirectory(const std::string& directory) {
   const std::string shown = directory.empty() ? "." : directory;

@@ -15,9 +15,8 @@ class WindowsFileSystem : public FileSystem {
  public:
   std::unique_ptr<RecordFile> openRecordFile(const std::string& name, int recordLength) override;
   // Creates with CREATE_NEW, without following a reparse point (a symbolic link or a junction),
-  // and shares the new file with nobody until it is closed. Windows has neither permission bits
-  // nor a chown for a program that is not an administrator: the new file gets the security its
-  // directory passes on, as the old one normally had, and both arguments are left unused.
+  // and shares the new file with nobody until it is closed. Windows has no permission bits, and
+  // the old file's security is given to the new one by rename: both arguments are left unused.
   std::unique_ptr<RecordFile> createRecordFile(const std::string& name, int recordLength,
                                                std::uint32_t permissions, FileOwner owner) override;
   std::unique_ptr<TextFile> openTextFile(const std::string& name) override;
@@ -27,8 +26,9 @@ class WindowsFileSystem : public FileSystem {
   // GetFinalPathNameByHandleW of the file the chain leads to, without its \\?\ prefix.
   std::string resolveLink(const std::string& name) override;
   void remove(const std::string& name) override;
-  // MoveFileExW with MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH; see windows_files.cpp
-  // for why not ReplaceFileW.
+  // Gives `from` the security and attributes of the file `to` it replaces (windows_security.h),
+  // then MoveFileExW with MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH; see
+  // windows_files.cpp for why not ReplaceFileW.
   void rename(const std::string& from, const std::string& to) override;
   // Nothing to do: the rename was written through before it returned.
   void syncDirectory(const std::string& directory) override;
@@ -37,7 +37,12 @@ class WindowsFileSystem : public FileSystem {
   std::unique_ptr<DirectoryLock> lockDirectory(const std::string& directory) override;
   // Creates and drops a probe file there; see windows_files.cpp.
   bool canCreateFilesIn(const std::string& directory) override;
-  // True: a new file takes its owner from the directory, never from the program.
+  // The read-only attribute, and security that cannot be read; see windows_security.h.
+  std::optional<std::string> replacementProblem(const std::string& path) override;
+  // The directory's handle, held for the run; see windows_files.cpp.
+  std::shared_ptr<Directory> openDirectory(const std::string& directory) override;
+  bool canSetAttribute(const std::string& name) override;
+  // True: the owner is kept where the process may set it, and is otherwise this user.
   bool canGiveOwner(FileOwner owner) override;
   std::string ownerName(FileOwner owner) override;
   std::vector<std::string> listDirectory(const std::string& directory) override;

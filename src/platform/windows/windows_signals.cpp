@@ -6,6 +6,8 @@
 
 #include <csignal>
 #include <cstdio>
+#include <optional>
+#include <string>
 
 #include "platform/errors.h"
 #include "platform/signals.h"
@@ -23,6 +25,8 @@ constexpr int kInterrupt = kInterruptSignal;
 constexpr int kTerminate = kTerminateSignal;
 
 volatile LONG receivedSignal = 0;
+// The first console event, plus one: 0 while none came.
+volatile LONG receivedEvent = 0;
 
 int signalFor(DWORD controlEvent) {
   switch (controlEvent) {
@@ -37,7 +41,10 @@ int signalFor(DWORD controlEvent) {
 }
 
 BOOL WINAPI onConsoleControl(DWORD controlEvent) {
-  InterlockedCompareExchange(&receivedSignal, signalFor(controlEvent), 0);
+  // The event first: whoever sees the signal finds its event recorded.
+  if (InterlockedCompareExchange(&receivedEvent, static_cast<LONG>(controlEvent) + 1, 0) == 0) {
+    InterlockedExchange(&receivedSignal, signalFor(controlEvent));
+  }
   SetEvent(interruptWakeEvent());
   if (controlEvent == CTRL_C_EVENT || controlEvent == CTRL_BREAK_EVENT) return TRUE;
   // For a closed window, a logoff or a shutdown Windows ends the process as soon as this handler
@@ -67,6 +74,34 @@ int pendingInterrupt() {
 void throwIfInterrupted() {
   int signalNumber = pendingInterrupt();
   if (signalNumber != 0) throw Interrupted(signalNumber);
+}
+
+// The event as the user made it. A signal number without its event (the first event has not been
+// recorded yet) is named by the event that most often stands for it.
+std::optional<std::string> stoppedInSystemWords(int signalNumber) {
+  const LONG recorded = InterlockedCompareExchange(&receivedEvent, 0, 0);
+  DWORD controlEvent = CTRL_C_EVENT;
+  if (recorded != 0 && signalFor(static_cast<DWORD>(recorded - 1)) == signalNumber) {
+    controlEvent = static_cast<DWORD>(recorded - 1);
+  } else if (signalNumber == kHangup) {
+    controlEvent = CTRL_CLOSE_EVENT;
+  } else if (signalNumber == kTerminate) {
+    controlEvent = CTRL_SHUTDOWN_EVENT;
+  } else if (signalNumber != kInterrupt) {
+    return std::nullopt;
+  }
+  switch (controlEvent) {
+    case CTRL_C_EVENT:
+      return "stopped by Ctrl-C";
+    case CTRL_BREAK_EVENT:
+      return "stopped by Ctrl-Break";
+    case CTRL_CLOSE_EVENT:
+      return "stopped because the console window was closed";
+    case CTRL_LOGOFF_EVENT:
+      return "stopped because the user is logging off";
+    default:
+      return "stopped because Windows is shutting down";
+  }
 }
 
 // A Windows process cannot die by a signal; it exits with the status a POSIX shell shows for

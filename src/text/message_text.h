@@ -1,8 +1,9 @@
 #pragma once
 
 // How the program words the texts of its messages: counts with the noun that fits them, lists,
-// and bytes that must not reach a terminal. The scan, the conversion, the run and the inspector
-// all word their messages alike, so each rule is written here once.
+// and bytes that must not reach a terminal. The scan, the conversion, the run, the screens and
+// the inspector all word their messages alike, so each rule is written here once, in a room of
+// its own that each of them may use and that uses none of them.
 
 #include <cstdint>
 #include <string>
