@@ -681,6 +681,7 @@ TEST(EndToEnd, AKeyTypedBeforeCtrlZStillAnswersAfterFg) {
 // P and Ctrl-Z reach the waiting prompt in one read (a paste, a slow link): after fg the screen
 // is drawn again, and then the kept P answers with no further key.
 TEST(EndToEnd, PAndCtrlZInOneReadAtThePromptAnswerAfterFgWithNoOtherKey) {
+  GRTBOOK_SKIP_WITHOUT_FAST_CLOCK();
   TempDir dir;
   writeDoor(dir, threeCategories());
 
