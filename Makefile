@@ -37,14 +37,14 @@ demo: programs
 	mkdir -p $(DEMO_DIR)
 	cp examples/door.cfg examples/cat*.dat $(DEMO_DIR)/
 	@echo "Sample database copied from examples/ to $(DEMO_DIR). Its files before the conversion:"
-	cd $(DEMO_DIR) && ../grtbook-inspect cat*.dat
+	cd $(DEMO_DIR) && ../grtbook-inspect --cards cat*.dat
 	cd $(DEMO_DIR) && if [ -t 0 ]; then \
 	    ../grtbook-upgrade door.cfg; \
 	  else \
 	    printf P | ../grtbook-upgrade door.cfg; \
 	  fi; status=$$?; [ $$status -eq 0 ] || [ $$status -eq 3 ]
 	@echo "The files after the run:"
-	cd $(DEMO_DIR) && ../grtbook-inspect cat*.dat
+	cd $(DEMO_DIR) && ../grtbook-inspect --cards cat*.dat
 
 # A Debian package of both programs and their man pages, in $(BUILD).
 deb: programs

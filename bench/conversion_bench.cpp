@@ -27,13 +27,14 @@ void BM_Convert(benchmark::State& state) {
   test::WorkingDirectory inside(benchDirectory("convert"));
   PosixFileSystem files;
   CountingClock clock;
+  CardStamps stamps(clock);
   for (auto _ : state) {
     // The conversion replaces its input, so each round starts from a fresh old file.
     writeHalfActiveCategory(categoryFileName(1), kRecords);
     CategoryStatus scanned = examineCategory(files, 1);
     std::int64_t before = clock.seconds();
     auto start = std::chrono::steady_clock::now();
-    convertCategory(files, clock, scanned);
+    convertCategory(files, stamps, scanned);
     state.SetIterationTime(secondsSince(start));
     if (clock.seconds() - before != activeCardsIn(kRecords)) {
       state.SkipWithError("the conversion stamped the wrong number of cards");

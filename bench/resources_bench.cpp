@@ -24,12 +24,13 @@ void BM_RealClockProcessorTime(benchmark::State& state) {
   test::WorkingDirectory inside(benchDirectory("real-clock"));
   PosixFileSystem files;
   SystemClock clock;
+  CardStamps stamps(clock);
   for (auto _ : state) {
     writeHalfActiveCategory(categoryFileName(1), kRealClockRecords);
     CategoryStatus scanned = examineCategory(files, 1);
     double processorBefore = processorSeconds();
     auto start = std::chrono::steady_clock::now();
-    convertCategory(files, clock, scanned);
+    convertCategory(files, stamps, scanned);
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     double processor = processorSeconds() - processorBefore;
     state.SetIterationTime(wall);
@@ -50,7 +51,8 @@ long peakOfConverting(int k) {
   return childPeakKib([k] {
     PosixFileSystem files;
     CountingClock clock;
-    convertCategory(files, clock, examineCategory(files, k));
+    CardStamps stamps(clock);
+    convertCategory(files, stamps, examineCategory(files, k));
   });
 }
 

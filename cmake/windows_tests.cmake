@@ -40,6 +40,7 @@ add_executable(grtbook_tests EXCLUDE_FROM_ALL
   tests/run_sequence_test.cpp
   tests/whole_run_faults_test.cpp
   tests/category_lookup_test.cpp
+  tests/card_stamps_test.cpp
   tests/date_code_test.cpp
   tests/door_config_test.cpp
   tests/conversion_estimate_test.cpp

@@ -71,13 +71,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   grt::PosixFileSystem files;
-  // Midday, so that no run of cards crosses midnight, where date codes fall back.
+  // A fixed start, so that every run stamps the same codes.
   grt::test::FakeClock clock{2026, 3, 10, 12, 0, 0};
+  grt::CardStamps stamps(clock);
   try {
     grt::ScanResult scan = grt::scanCategories(files, 1);
     const grt::CategoryStatus& category = scan.categories.at(0);
     if (category.layout == grt::CategoryLayout::kOld) {
-      grt::convertCategory(files, clock, category);
+      grt::convertCategory(files, stamps, category);
       checkConversion(old, category.activeCount);
     }
     require(!files.exists(grt::kTempFileName));

@@ -33,6 +33,7 @@ void reportError(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  grt::openMissingStandardStreams();
   // Answered before the terminal or any file is touched.
   if (std::optional<int> status =
           grt::answerInfoRequest(argc, argv, "grtbook-upgrade", grt::upgradeHelpText())) {

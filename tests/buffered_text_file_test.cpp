@@ -20,6 +20,7 @@ class ChunkedTextFile : public BufferedTextFile {
 
   const std::string& name() const override { return name_; }
   void close() override {}
+  std::size_t bytesRead() const { return done_; }
 
  private:
   std::size_t readSome(std::span<std::uint8_t> buffer) override {
@@ -37,7 +38,7 @@ class ChunkedTextFile : public BufferedTextFile {
 
 std::vector<std::string> allLines(TextFile& file) {
   std::vector<std::string> lines;
-  while (!file.atEnd()) lines.push_back(file.readLine());
+  while (!file.atEnd()) lines.push_back(file.readLine(100).text);
   return lines;
 }
 
@@ -63,14 +64,44 @@ TEST(BufferedTextFileTest, LinesEndAtLineFeedOrCarriageReturnLineFeedHoweverTheR
 
 TEST(BufferedTextFileTest, ALineAskedForPastTheEndNamesTheFile) {
   ChunkedTextFile file("only\n", 2);
-  EXPECT_EQ(file.readLine(), "only");
+  EXPECT_EQ(file.readLine(100).text, "only");
   try {
-    file.readLine();
+    file.readLine(100);
     ADD_FAILURE() << "read a line past the end";
   } catch (const DataError& error) {
     EXPECT_EQ(error.fileName(), "door.cfg");
     EXPECT_EQ(error.problem(), "ends before the line that was asked for");
   }
+}
+
+// A line is cut after the bytes asked for, and nothing of it beyond them is read; a line end right
+// behind them, CR LF included, leaves it whole.
+TEST(BufferedTextFileTest, ALineLongerThanAskedForIsCutWithoutReadingItsRest) {
+  struct Case {
+    std::string bytes;
+    TextLine line;
+  };
+  for (const Case& c : {
+           Case{"12345\r\nnext", {"12345", false}},
+           Case{"12345\nnext", {"12345", false}},
+           Case{"12345", {"12345", false}},
+           Case{"123456\nnext", {"12345", true}},
+           Case{"12345\r", {"12345", true}},  // a lone CR is the line's own byte
+           Case{"12345\rx\n", {"12345", true}},
+       }) {
+    for (std::size_t chunk : {1, 3, 65536}) {
+      ChunkedTextFile file(c.bytes, chunk);
+      TextLine line = file.readLine(5);
+      EXPECT_EQ(line.text, c.line.text) << c.bytes << ", chunks of " << chunk;
+      EXPECT_EQ(line.cut, c.line.cut) << c.bytes << ", chunks of " << chunk;
+    }
+  }
+  // A line of ten million bytes, read through a buffer's worth and no further.
+  ChunkedTextFile huge(std::string(10'000'000, 'x'), 65536);
+  TextLine line = huge.readLine(4096);
+  EXPECT_TRUE(line.cut);
+  EXPECT_EQ(line.text.size(), 4096u);
+  EXPECT_LE(huge.bytesRead(), 65536u);
 }
 
 }  // namespace

@@ -21,8 +21,8 @@ using test::oldCard;
 using test::oldCategoryFile;
 
 // Converts category k as the run does: with what the scan found.
-void convertScanned(FileSystem& files, Clock& clock, int k) {
-  convertCategory(files, clock, examineCategory(files, k));
+void convertScanned(FileSystem& files, CardStamps& stamps, int k) {
+  convertCategory(files, stamps, examineCategory(files, k));
 }
 
 class CategoryConversionTest : public ::testing::Test {
@@ -31,21 +31,14 @@ class CategoryConversionTest : public ::testing::Test {
   test::WorkingDirectory cwd{dir.path()};
   SystemFileSystem files;
   test::FakeClock clock{2026, 12, 12, 14, 5, 9};
+  CardStamps stamps{clock};
 };
-
-TEST(WaitForNextSecond, ReturnsTheFirstReadingOfTheNextSecond) {
-  test::FakeClock clock{2026, 12, 12, 23, 59, 59};
-  ClockReading reading = waitForNextSecond(clock);
-  // Date and time come from one instant: the new day's date with the new day's time.
-  EXPECT_EQ(reading.dateText, "12-13-2026");
-  EXPECT_EQ(reading.timeText, "00:00:00");
-}
 
 TEST_F(CategoryConversionTest, KeepsTheCountedActiveCardsInOrderAndNeverReadsBeyondThem) {
   dir.writeBytes("cat1.dat", oldCategoryFile(2, {oldCard(1, "first"), oldCard(0, "gone"),
                                                  oldCard(1, "second"), oldCard(1, "not read")}));
   test::FaultyFileSystem logged(files);
-  convertCategory(logged, clock, examineCategory(logged, 1));
+  convertCategory(logged, stamps, examineCategory(logged, 1));
 
   Bytes converted = dir.readBytes("cat1.dat");
   ASSERT_EQ(converted.size(), 3u * kNewRecordLength);
@@ -63,7 +56,7 @@ TEST_F(CategoryConversionTest, SkipsEveryStatusButOne) {
   dir.writeBytes("cat1.dat",
                  oldCategoryFile(1, {oldCard(2, "two"), oldCard(-1, "minus one"),
                                      oldCard(0, "zero"), oldCard(256, "256"), oldCard(1, "kept")}));
-  convertScanned(files, clock, 1);
+  convertScanned(files, stamps, 1);
   auto records = test::newRecords(dir.readBytes("cat1.dat"));
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(records[1].status, 1);
@@ -74,7 +67,7 @@ TEST_F(CategoryConversionTest, CarriesEveryByteValueOfTheBody) {
   OldCardRecord card{1, {}};
   std::iota(card.body.bytes.begin(), card.body.bytes.end(), 0);  // 0..255, 0..255, 0..79
   dir.writeBytes("cat1.dat", oldCategoryFile(1, {card}));
-  convertScanned(files, clock, 1);
+  convertScanned(files, stamps, 1);
   Bytes converted = dir.readBytes("cat1.dat");
   EXPECT_TRUE(std::equal(card.body.bytes.begin(), card.body.bytes.end(),
                          converted.begin() + kNewRecordLength + 10));
@@ -84,8 +77,8 @@ TEST_F(CategoryConversionTest, StampsCardsWithRisingCodesAtLeastOneSecondApart) 
   dir.writeBytes("cat1.dat", oldCategoryFile(3, {oldCard(1, "a"), oldCard(1, "b"), oldCard(0, "x"),
                                                  oldCard(1, "c")}));
   dir.writeBytes("cat2.dat", oldCategoryFile(1, {oldCard(1, "d")}));
-  convertScanned(files, clock, 1);
-  convertScanned(files, clock, 2);
+  convertScanned(files, stamps, 1);
+  convertScanned(files, stamps, 2);
 
   std::vector<double> codes;
   for (const char* name : {"cat1.dat", "cat2.dat"}) {
@@ -98,8 +91,9 @@ TEST_F(CategoryConversionTest, StampsCardsWithRisingCodesAtLeastOneSecondApart) 
 
 TEST_F(CategoryConversionTest, ACardStampedAcrossMidnightGetsTheNewDay) {
   test::FakeClock lateClock{2026, 12, 12, 23, 59, 59};
+  CardStamps lateStamps{lateClock};
   dir.writeBytes("cat1.dat", oldCategoryFile(1, {oldCard(1, "late")}));
-  convertScanned(files, lateClock, 1);
+  convertScanned(files, lateStamps, 1);
   EXPECT_EQ(test::newRecords(dir.readBytes("cat1.dat"))[1].dateCode, 261213000000.0);
 }
 
@@ -119,7 +113,7 @@ TEST_F(CategoryConversionTest, CardsStampedPastJanuary2038GetTheirRealDates) {
 
 TEST_F(CategoryConversionTest, CountZeroGivesTheHeaderAloneWithoutReadingTheClock) {
   dir.writeBytes("cat1.dat", oldCategoryFile(0, {oldCard(1, "uncounted"), oldCard(0, "old")}));
-  convertScanned(files, clock, 1);
+  convertScanned(files, stamps, 1);
   EXPECT_EQ(dir.readBytes("cat1.dat"), test::convertedCategoryFile({}));
   EXPECT_EQ(clock.readings(), 0);
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"cat1.dat"});
@@ -128,7 +122,7 @@ TEST_F(CategoryConversionTest, CountZeroGivesTheHeaderAloneWithoutReadingTheCloc
 TEST_F(CategoryConversionTest, AStaleLongerTemporaryFileLeavesNoTail) {
   dir.writeBytes("cat1.dat", oldCategoryFile(1, {oldCard(1, "only")}));
   dir.writeBytes(kTempFileName, Bytes(20 * kNewRecordLength, 0xEE));
-  convertScanned(files, clock, 1);
+  convertScanned(files, stamps, 1);
   EXPECT_EQ(dir.readBytes("cat1.dat").size(), 2u * kNewRecordLength);
   EXPECT_FALSE(dir.exists(kTempFileName));
 }
@@ -143,7 +137,7 @@ TEST_F(CategoryConversionTest, ACategoryWithTooFewCardsFailsAndStaysAsItWas) {
   scanned.directory = ".";
   scanned.folder = files.openDirectory(".");
   scanned.activeCount = 3;
-  EXPECT_THROW(convertCategory(files, clock, scanned), DataError);
+  EXPECT_THROW(convertCategory(files, stamps, scanned), DataError);
   EXPECT_EQ(dir.readBytes("cat1.dat"), original);
   EXPECT_FALSE(dir.exists(kTempFileName));
 }
@@ -160,7 +154,8 @@ TEST(CategoryConversionFaults, EachFailingOperationLeavesNoPartialState) {
     dir.writeBytes("cat1.dat", original);
     SystemFileSystem files;
     test::FakeClock clock{2026, 12, 12, 14, 5, 9};
-    convertScanned(files, clock, 1);
+    CardStamps stamps{clock};
+    convertScanned(files, stamps, 1);
     complete = dir.readBytes("cat1.dat");
   }
 
@@ -173,12 +168,13 @@ TEST(CategoryConversionFaults, EachFailingOperationLeavesNoPartialState) {
     SystemFileSystem real;
     test::FaultyFileSystem files(real);
     test::FakeClock clock{2026, 12, 12, 14, 5, 9};
+    CardStamps stamps{clock};
     // The scan's directory is the one the conversion works in, so the faults reach it too.
     const CategoryStatus scanned = examineCategory(files, 1);
     const std::size_t start = files.log().size();
     files.failAt(files.operations() + n);
     try {
-      convertCategory(files, clock, scanned);
+      convertCategory(files, stamps, scanned);
     } catch (const OsError& error) {
       ++failures;
       const std::string failed = files.log()[start + n - 1];

@@ -44,7 +44,7 @@ for file in "$work"/linux/cat*.dat; do
 done
 
 # Every date code valid, and rising through the run: categories in order, cards in order.
-(cd "$work/emulated" && $emulator "$inspect_exe" $(ls cat*.dat | sort -t t -k 2 -n)) >"$work/inspect.txt" 2>&1 ||
+(cd "$work/emulated" && $emulator "$inspect_exe" --cards $(ls cat*.dat | sort -t t -k 2 -n)) >"$work/inspect.txt" 2>&1 ||
   { echo "grtbook-inspect found an invalid file:"; cat "$work/inspect.txt"; failed=1; }
 if grep -q "not a valid date" "$work/inspect.txt"; then
   echo "invalid date codes:"; grep "not a valid date" "$work/inspect.txt"; failed=1

@@ -26,11 +26,23 @@ Bytes backupFile() {
                              oldCard(1, "Bob"), oldCard(1, "Not counted")});
 }
 
+// What every line about backupFile() ends with, whatever its verdict.
+const std::string kNotCounted =
+    "; 1 active card lies behind the header's count of 3: the door does not show it and the "
+    "conversion does not carry it";
+
 NewCardRecord recordOf(const Bytes& file, int r) { return test::newRecords(file).at(r - 1); }
 
 void putRecord(Bytes& file, int r, const NewCardRecord& record) {
   NewRecordImage image = record.encode();
   std::copy(image.begin(), image.end(), file.begin() + (r - 1) * kNewRecordLength);
+}
+
+// Gives record r of `file` a new date code, all else as it is.
+void putDateCode(Bytes& file, int r, double dateCode) {
+  NewCardRecord card = recordOf(file, r);
+  card.dateCode = dateCode;
+  putRecord(file, r, card);
 }
 
 class ConversionCheckTest : public ::testing::Test {
@@ -92,19 +104,10 @@ TEST_F(ConversionCheckTest, NamesTheFirstDifferenceOrSaysEveryCardWasCarried) {
        "cat1.dat: the header (record 1) is not blank with a zero date code, as the conversion "
        "writes it"},
       {"codes that do not rise",
-       [&](Bytes& f) {
-         NewCardRecord card = recordOf(converted, 4);
-         card.dateCode = recordOf(converted, 3).dateCode;
-         putRecord(f, 4, card);
-       },
+       [&](Bytes& f) { putDateCode(f, 4, recordOf(converted, 3).dateCode); },
        which + "3 (new record 4): date code 2026-12-12 14:05:11 does not come after the previous "
                "card's, 2026-12-12 14:05:11"},
-      {"a code that is no date",
-       [&](Bytes& f) {
-         NewCardRecord card = recordOf(converted, 2);
-         card.dateCode = 261312140510;
-         putRecord(f, 2, card);
-       },
+      {"a code that is no date", [](Bytes& f) { putDateCode(f, 2, 261312140510); },
        which + "1 (new record 2): date code 261312140510 (not a valid date)"},
       {"a torn record", [](Bytes& f) { f.resize(f.size() - 10); },
        "cat1.dat: is not a whole number of 602-byte records (2398 bytes)"},
@@ -118,7 +121,7 @@ TEST_F(ConversionCheckTest, NamesTheFirstDifferenceOrSaysEveryCardWasCarried) {
     dir.writeBytes("cat1.dat", changed);
     std::vector<FileCheck> checks = compare("backup/cat1.dat", "cat1.dat");
     ASSERT_EQ(checks.size(), 1u) << c.what;
-    EXPECT_EQ(checks[0].line, c.line) << c.what;
+    EXPECT_EQ(checks[0].line, c.line + kNotCounted) << c.what;
     EXPECT_EQ(checks[0].carried, c.what == "nothing") << c.what;
   }
 }
@@ -137,7 +140,6 @@ TEST_F(ConversionCheckTest, SaysWhyAnOldFileCannotBeTheBackup) {
   Bytes converted = test::realConversion(backupFile(), clock);
   dir.writeBytes("cat1.dat", converted);
   dir.writeBytes("backup/cat1.dat", oldCategoryFile(3, {oldCard(1, "Mary")}));
-  dir.writeBytes("backup/cat2.dat", converted);
   struct Case {
     std::string oldPath;
     std::string line;
@@ -145,7 +147,6 @@ TEST_F(ConversionCheckTest, SaysWhyAnOldFileCannotBeTheBackup) {
   for (const Case& c : {
            Case{"backup/cat1.dat",
                 "cat1.dat: the old file 'backup/cat1.dat' counts 3 active cards but holds only 1"},
-           Case{"backup/cat2.dat", "cat1.dat: the old file 'backup/cat2.dat' is already converted"},
            Case{"backup/cat9.dat",
                 "cat1.dat: cannot open 'backup/cat9.dat': " + missingFileReason()},
        }) {
@@ -165,8 +166,10 @@ TEST_F(ConversionCheckTest, PairsTheFilesOfTwoDirectoriesByNumberWhateverTheirCa
   dir.writeBytes("backup/Cat2.Dat", second);
   dir.writeBytes("new/CAT1.DAT", test::realConversion(first, clock));
   dir.writeBytes("new/cat2.dat", test::realConversion(second, clock));
-  // Converted before the backup was made: nothing to compare, and said so.
-  dir.writeBytes("backup/CAT3.DAT", test::realConversion(second, clock));
+  // Converted before the backup was made: NEW must hold it unchanged.
+  const Bytes third = test::realConversion(second, clock);
+  dir.writeBytes("backup/CAT3.DAT", third);
+  dir.writeBytes("new/cat3.dat", third);
   dir.writeText("backup/cat31.dat", "not a category the door has");
 
   std::vector<FileCheck> checks = compare("backup", "new");
@@ -174,9 +177,10 @@ TEST_F(ConversionCheckTest, PairsTheFilesOfTwoDirectoriesByNumberWhateverTheirCa
   std::vector<std::string> lines;
   for (const FileCheck& check : checks) lines.push_back(check.line);
   EXPECT_EQ(lines, (std::vector<std::string>{
-                       "new/CAT1.DAT: all 3 cards carried",
+                       "new/CAT1.DAT: all 3 cards carried" + kNotCounted,
                        "new/cat2.dat: its 1 card carried",
-                       "backup/CAT3.DAT: already converted, not compared",
+                       "new/cat3.dat: the same as 'backup/CAT3.DAT', which was already converted: "
+                       "the header and its 1 card byte for byte, date codes included",
                    }));
   for (const FileCheck& check : checks) EXPECT_TRUE(check.carried) << check.line;
 }
@@ -232,6 +236,9 @@ TEST_F(ConversionCheckTest, RefusesWhatCannotBeCompared) {
            Case{"empty", "new",
                 "'empty' holds no category file in the old layout (cat1.dat to cat30.dat): are "
                 "OLD and NEW the right way round?"},
+           Case{"converted", "converted",
+                "'converted' holds no category file in the old layout (cat1.dat to cat30.dat): "
+                "are OLD and NEW the right way round?"},
            Case{"converted", "backup",
                 "'converted' holds no category file in the old layout (cat1.dat to cat30.dat): "
                 "are OLD and NEW the right way round?"},
@@ -242,6 +249,64 @@ TEST_F(ConversionCheckTest, RefusesWhatCannotBeCompared) {
     } catch (const CompareUsageError& error) {
       EXPECT_EQ(std::string(error.what()), c.message);
     }
+  }
+}
+
+// A backup made of a category that was already converted (cp -a of a linked category copies the
+// link, which leads to the converted file) holds no old file to prove a conversion against: NEW
+// must then be that file unchanged, and anything else, a missing or cut-short file above all,
+// fails.
+TEST_F(ConversionCheckTest, ACategoryConvertedBeforeTheBackupMustBeTheSameByteForByte) {
+  std::filesystem::create_directories(dir.path() / "new");
+  const Bytes first = oldCategoryFile(1, {oldCard(1, "Only")});
+  dir.writeBytes("backup/cat1.dat", first);
+  dir.writeBytes("new/cat1.dat", test::realConversion(first, clock));
+  // Cards 1, 2 and 3 stamped 14:05:11, :12 and :13.
+  const Bytes converted = test::realConversion(backupFile(), clock);
+  dir.writeBytes("backup/cat2.dat", converted);
+  struct Case {
+    std::string what;
+    std::function<void(Bytes&)> change;  // empties the file to delete it
+    std::string line;
+  };
+  const std::string from = " from that of 'backup/cat2.dat'";
+  const Case cases[] = {
+      {"nothing", [](Bytes&) {},
+       "the same as 'backup/cat2.dat', which was already converted: the header and all 3 cards "
+       "byte for byte, date codes included"},
+      {"deleted", [](Bytes& f) { f.clear(); },
+       "cannot open 'new/cat2.dat': " + missingFileReason()},
+      {"cut short by a card", [](Bytes& f) { f.resize(f.size() - kNewRecordLength); },
+       "card 3 of 3 is missing: the file ends after card 2"},
+      {"cut inside a record", [](Bytes& f) { f.resize(f.size() - 10); },
+       "is not a whole number of 602-byte records (2398 bytes)"},
+      {"cut to nothing", [](Bytes& f) { f.resize(5); },
+       "is shorter than one 602-byte record (5 bytes)"},
+      {"a date code changed", [](Bytes& f) { putDateCode(f, 3, 261212140520); },
+       "card 2 (new record 3): date code 2026-12-12 14:05:20, not 2026-12-12 14:05:12" + from},
+      {"a byte of a card", [](Bytes& f) { f[2 * kNewRecordLength + 10 + 376 + 5] ^= 0x01; },
+       "card 2 (new record 3): line2 differs" + from},
+      {"the header's count", [](Bytes& f) { f[0] = 2; }, "the header (record 1) differs" + from},
+      {"an extra card",
+       [&](Bytes& f) {
+         NewRecordImage extra = recordOf(converted, 4).encode();
+         f.insert(f.end(), extra.begin(), extra.end());
+       },
+       "holds 1 record more than its 3 cards, from record 5 on"},
+      {"the old file instead", [](Bytes& f) { f = backupFile(); },
+       "is in the old layout, but 'backup/cat2.dat' is already converted: are OLD and NEW the "
+       "right way round?"},
+  };
+  for (const Case& c : cases) {
+    Bytes changed = converted;
+    c.change(changed);
+    std::filesystem::remove(dir.path() / "new/cat2.dat");
+    if (!changed.empty()) dir.writeBytes("new/cat2.dat", changed);
+    std::vector<FileCheck> checks = compare("backup", "new");
+    ASSERT_EQ(checks.size(), 2u) << c.what;
+    EXPECT_TRUE(checks[0].carried) << checks[0].line;
+    EXPECT_EQ(checks[1].line, "new/cat2.dat: " + c.line) << c.what;
+    EXPECT_EQ(checks[1].carried, c.what == "nothing") << c.what;
   }
 }
 

@@ -20,12 +20,39 @@ TEST(MakeDateCode, IsYYMMDDhhmmssAsAWholeNumber) {
        {Case{"03-10-1990", "14:05:09", 900310140509.0}, Case{"01-05-2000", "09:30:00", 105093000.0},
         Case{"12-31-1999", "23:59:59", 991231235959.0},
         Case{"12-13-2026", "00:00:00", 261213000000.0}}) {
-    EXPECT_EQ(makeDateCode(c.date, c.time), c.code) << c.date << " " << c.time;
+    EXPECT_EQ(makeDateCode(clockDateTime(c.date, c.time)), c.code) << c.date << " " << c.time;
   }
 }
 
 auto asTuple(const DateCodeParts& p) {
   return std::make_tuple(p.year, p.month, p.day, p.hour, p.minute, p.second);
+}
+
+TEST(OneSecondLater, CarriesIntoEachPartAsTheCalendarDoes) {
+  struct Case {
+    DateCodeParts moment;
+    DateCodeParts later;
+  };
+  const Case cases[] = {
+      {{2026, 11, 1, 1, 59, 58}, {2026, 11, 1, 1, 59, 59}},
+      {{2026, 11, 1, 1, 59, 59}, {2026, 11, 1, 2, 0, 0}},
+      {{2026, 12, 12, 23, 59, 59}, {2026, 12, 13, 0, 0, 0}},
+      {{2026, 4, 30, 23, 59, 59}, {2026, 5, 1, 0, 0, 0}},
+      {{2026, 2, 28, 23, 59, 59}, {2026, 3, 1, 0, 0, 0}},
+      {{2028, 2, 28, 23, 59, 59}, {2028, 2, 29, 0, 0, 0}},  // a leap year
+      {{2100, 2, 28, 23, 59, 59}, {2100, 3, 1, 0, 0, 0}},   // a century that is not one
+      {{2026, 12, 31, 23, 59, 59}, {2027, 1, 1, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    DateCodeParts later = oneSecondLater(c.moment);
+    EXPECT_EQ(asTuple(later), asTuple(c.later)) << makeDateCode(c.moment);
+    EXPECT_TRUE(readDateCode(makeDateCode(later)).has_value()) << makeDateCode(later);
+  }
+}
+
+// The code keeps two digits of the year, so 2100 comes out below 2099, as 2000 did below 1999.
+TEST(MakeDateCode, KeepsOnlyTheYearsLastTwoDigits) {
+  EXPECT_EQ(makeDateCode(oneSecondLater({2099, 12, 31, 23, 59, 59})), 101000000.0);
 }
 
 TEST(ReadDateCodeTest, SplitsARealDateAndTimeIntoItsParts) {

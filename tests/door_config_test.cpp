@@ -114,6 +114,31 @@ const std::vector<ConfigCase> kConfigCases = {
      "Sample BBS",
      "Since 12-24-93",
      {"Birthday"}},
+    {"a name of 4,096 bytes, the longest line taken",
+     doorLines({std::string(4096, 'n')}),
+     true,
+     "Sample BBS",
+     "Since 12-24-93",
+     {std::string(4096, 'n')}},
+    {"a long line behind the blank line that ends the list is never read",
+     doorLines({"Birthday", "", std::string(300'000, 'x')}),
+     false,
+     "Sample BBS",
+     "Since 12-24-93",
+     {"Birthday"}},
+    {"a long line behind the thirtieth name is never read",
+     [] {
+       Lines lines = doorLines(numberedNames(30));
+       lines.push_back(std::string(300'000, 'x'));
+       return lines;
+     }(),
+     false, "Sample BBS", "Since 12-24-93", numberedNames(30)},
+    {"a DOS end-of-file byte early in a long line ends the file there",
+     doorLines({"Birthday\x1A" + std::string(300'000, 'x')}),
+     false,
+     "Sample BBS",
+     "Since 12-24-93",
+     {"Birthday"}},
     {"NONE is an ordinary name",
      doorLines({"NONE"}),
      true,
@@ -139,13 +164,13 @@ TEST(LoadDoorConfig, ReadsCaptionsAndCategoriesAlikeWithEitherLineEnd) {
   }
 }
 
-struct ShortCase {
+struct RefusedCase {
   const char* what;
   std::string text;
   std::string problem;
 };
 
-const std::vector<ShortCase> kShortCases = {
+const std::vector<RefusedCase> kRefusedCases = {
     {"eight lines", configFileText(Lines(8, "x"), "\r\n"),
      "has 8 lines; a door configuration has at least 9"},
     {"eight lines, the last without a line end", configFileText(Lines(8, "x"), "\r\n", false),
@@ -156,13 +181,21 @@ const std::vector<ShortCase> kShortCases = {
     {"a DOS end-of-file byte in line 5",
      configFileText({"1", "2", "3", "4", "5\x1A", "6", "7", "8", "9", "Birthday"}, "\r\n"),
      "has 5 lines; a door configuration has at least 9"},
+    {"a first line of a million bytes without a line end", std::string(1'000'000, '\0'),
+     "line 1 is longer than 262,144 bytes, more than any line of a door configuration"},
+    {"a line the door does not use, one byte too long",
+     configFileText(doorLines({"Birthday"}), "\r\n").insert(0, std::string(262145, 'x')),
+     "line 1 is longer than 262,144 bytes, more than any line of a door configuration"},
+    {"a category name too long", configFileText(doorLines({"Birthday", std::string(300000, 'n')})),
+     "line 11 is longer than 262,144 bytes, more than any line of a door configuration"},
 };
 
-TEST(LoadDoorConfig, RefusesAFileOfFewerThanNineLinesAndClosesIt) {
+// A file that cannot be a door's configuration: too short, or with a line no door would write.
+TEST(LoadDoorConfig, RefusesWhatIsNoDoorConfigurationAndClosesIt) {
   test::TempDir dir;
   SystemFileSystem files;
   const std::string path = dir.file("door.cfg");
-  for (const ShortCase& c : kShortCases) {
+  for (const RefusedCase& c : kRefusedCases) {
     SCOPED_TRACE(c.what);
     dir.writeText("door.cfg", c.text);
     int before = openFileCount();

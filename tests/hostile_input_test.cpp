@@ -97,6 +97,9 @@ struct HostileCase {
   std::function<void(const test::TempDir&)> setUp{};
   std::vector<std::string> arguments{"door.cfg"};
   std::string answer{};  // sent to standard input, which is then closed; "" closes it at once
+  // Standard streams the program is started without. Such a case runs on the real clock:
+  // libfaketime opens files of its own before main, which would take the free numbers.
+  std::vector<int> closedStreams{};
   int exitCode = 1;
   std::string errors{};              // the whole of standard error
   std::vector<std::string> shown{};  // texts that must appear on standard output
@@ -152,6 +155,11 @@ std::vector<HostileCase> hostileCases() {
       {.name = "a configuration of binary garbage",
        .setUp = withConfig([](const test::TempDir& dir) { dir.writeBytes("door.cfg", garbage()); }),
        .errors = "grtbook-upgrade: 'door.cfg' has 4 lines; a door configuration has at least 9\n"},
+      {.name = "standard input closed: the prompt reads its end and declines",
+       .setUp = [](const test::TempDir& dir) { writeSmallDatabase(dir); },
+       .closedStreams = {0},
+       .exitCode = 3,
+       .shown = {kPrompt}},
       {.name = "a configuration of eight lines",
        .setUp = withConfig(
            [](const test::TempDir& dir) { dir.writeText("door.cfg", "1\n2\n3\n4\n5\n6\n7\n8\n"); }),
@@ -309,7 +317,12 @@ TEST(HostileInput, EachCaseEndsWithItsMessageAndStatusAndWritesOnlyWhatItShould)
     c.setUp(dir);
     const test::DirectoryState before = test::readDirectoryState(dir.path());
 
-    test::PtyRunner runner(program(dir, c.arguments, test::Streams::pipes, {"LC_ALL=C"}));
+    test::PtyProgram upgrade = program(dir, c.arguments, test::Streams::pipes, {"LC_ALL=C"});
+    if (!c.closedStreams.empty()) {
+      upgrade.closedStreams = c.closedStreams;
+      upgrade.environment = {"LC_ALL=C"};
+    }
+    test::PtyRunner runner(upgrade);
     if (!c.answer.empty()) runner.sendInput(c.answer);
     runner.closeInput();
     std::optional<test::ExitStatus> status = runner.waitForExit();
@@ -331,6 +344,49 @@ TEST(HostileInput, EachCaseEndsWithItsMessageAndStatusAndWritesOnlyWhatItShould)
     } else {
       expectUnchanged(dir, before);
     }
+  }
+}
+
+// A configuration of 300 MB without a line end is read only as far as the program needs: its first
+// line, too long for a door's, is refused, and behind the category list nothing is read at all.
+// The file is sparse, so it takes no room on the disk.
+TEST(HostileInput, AHugeConfigurationIsReadOnlyAsFarAsTheProgramNeeds) {
+  struct Case {
+    std::string name;
+    std::string head;  // the configuration's first bytes; the rest are zero bytes
+    int exitCode;
+    std::string errors;
+  };
+  const Case cases[] = {
+      {"300 MB without a line end", "", 1,
+       "grtbook-upgrade: 'door.cfg' line 1 is longer than 262,144 bytes, more than any line of a "
+       "door configuration\n"},
+      {"300 MB without a line end behind the category list",
+       test::doorConfigText("Sample BBS", "Since 1993", {"Birthday", "Holidays", "Thank You", ""}),
+       3, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    writeSmallDatabase(dir);
+    const test::DirectoryState before = test::readDirectoryState(dir.path());
+    dir.writeText("door.cfg", c.head);
+    std::filesystem::resize_file(dir.path() / "door.cfg", 300'000'000);
+
+    test::PtyRunner runner(program(dir, {"door.cfg"}, test::Streams::pipes, {"LC_ALL=C"}));
+    runner.sendInput("n");
+    runner.closeInput();
+    std::optional<test::ExitStatus> status = runner.waitForExit();
+    ASSERT_TRUE(status.has_value()) << "the program hangs";
+    EXPECT_EQ(status->exitCode, c.exitCode) << status->describe() << "\n" << runner.errorOutput();
+    EXPECT_EQ(runner.errorOutput(), c.errors);
+    // Reading the file whole took more memory than the file holds. (The figure includes what this
+    // test process held when it started the program.)
+    EXPECT_LT(status->peakMemoryKib, 64 * 1024);
+    for (int k = 1; k <= 3; ++k) {
+      EXPECT_EQ(dir.readBytes(categoryFileName(k)), before.at(categoryFileName(k)).bytes);
+    }
+    EXPECT_EQ(dir.entries().size(), before.size());
   }
 }
 

@@ -46,18 +46,46 @@ NewCardRecord newCard(double dateCode, const std::string& text) {
 
 std::string padded(const std::string& text) { return text + std::string(20 - text.size(), ' '); }
 
-TEST(InspectTest, ReportsEachFileAndFailsWhenOneIsInvalidOrMissing) {
-  TempDir dir;
+// A file in each state the inspector meets: old, converted, invalid and missing.
+const std::vector<std::string> kFileInEachState{"cat1.dat", "cat2.dat", "cat3.dat", "cat9.dat"};
+
+void writeFileInEachState(const TempDir& dir) {
   dir.writeBytes("cat1.dat", oldCategoryFile(1, {oldCard(0, "Gone"), oldCard(1, "Mary Jones")}));
   dir.writeBytes("cat2.dat", convertedCategoryFile(
                                  {newCard(261212140510, "Sam"), newCard(261212140511, "Bob")}));
   dir.writeBytes("cat3.dat", oldCategoryFile(-1, {oldCard(1, "Negative")}));
-  std::vector<std::string> names{"cat1.dat", "cat2.dat", "cat3.dat", "cat9.dat"};
+}
+
+TEST(InspectTest, SumsUpEachFileInOneLineAndFailsWhenOneIsInvalidOrMissing) {
+  TempDir dir;
+  writeFileInEachState(dir);
   std::vector<Bytes> before;
-  for (int k = 1; k <= 3; ++k) before.push_back(dir.readBytes(names[k - 1]));
+  for (int k = 1; k <= 3; ++k) before.push_back(dir.readBytes(kFileInEachState[k - 1]));
   std::vector<std::string> entries = dir.entries();
 
-  InspectorRun run = runInspector(dir, names);
+  InspectorRun run = runInspector(dir, kFileInEachState);
+
+  EXPECT_EQ(run.status.exitCode, 1) << run.status.describe();
+  std::vector<std::string> expected{
+      "cat1.dat: old layout, header count 1, 2 cards (1 active)",
+      "cat2.dat: converted layout, header count 2, 2 cards (2 active)",
+      "cat3.dat: invalid: has a negative card count (-1); header count -1, 1 card (1 active)",
+      "cat9.dat: unreadable: cannot open 'cat9.dat': No such file or directory",
+      // Only the valid old-layout file is one the converter would convert.
+      "1 active card in 1 category: converting it takes about 1 second",
+  };
+  EXPECT_EQ(run.lines, expected);
+  for (int k = 1; k <= 3; ++k) EXPECT_EQ(dir.readBytes(kFileInEachState[k - 1]), before[k - 1]);
+  EXPECT_EQ(dir.entries(), entries);
+}
+
+TEST(InspectTest, ListsEveryRecordWithCards) {
+  TempDir dir;
+  writeFileInEachState(dir);
+  std::vector<std::string> arguments{"--cards"};
+  arguments.insert(arguments.end(), kFileInEachState.begin(), kFileInEachState.end());
+
+  InspectorRun run = runInspector(dir, arguments);
 
   EXPECT_EQ(run.status.exitCode, 1) << run.status.describe();
   std::vector<std::string> expected{
@@ -77,12 +105,9 @@ TEST(InspectTest, ReportsEachFileAndFailsWhenOneIsInvalidOrMissing) {
       "",
       "cat9.dat: unreadable: cannot open 'cat9.dat': No such file or directory",
       "",
-      // Only the valid old-layout file is one the converter would convert.
       "1 active card in 1 category: converting it takes about 1 second",
   };
   EXPECT_EQ(run.lines, expected);
-  for (int k = 1; k <= 3; ++k) EXPECT_EQ(dir.readBytes(names[k - 1]), before[k - 1]) << k;
-  EXPECT_EQ(dir.entries(), entries);
 }
 
 TEST(InspectTest, ExitsZeroWhenEveryFileIsValid) {
@@ -90,7 +115,7 @@ TEST(InspectTest, ExitsZeroWhenEveryFileIsValid) {
   dir.writeBytes("cat1.dat", oldCategoryFile(0, {}));
   dir.writeBytes("cat2.dat", convertedCategoryFile({newCard(105093000, "Early")}));
 
-  InspectorRun run = runInspector(dir, {"cat1.dat", "cat2.dat"});
+  InspectorRun run = runInspector(dir, {"--cards", "cat1.dat", "cat2.dat"});
 
   EXPECT_EQ(run.status.exitCode, 0) << run.status.describe() << run.errors;
   ASSERT_EQ(run.lines.size(), 8u);
@@ -106,7 +131,7 @@ TEST(InspectTest, HelpAndVersionAloneAnswerAndAnythingElseIsAFile) {
   InspectorRun help = runInspector(dir, {"--help"});
   EXPECT_EQ(help.status.describe(), "exit code 0");
   ASSERT_FALSE(help.lines.empty());
-  EXPECT_EQ(help.lines.front(), "Usage: grtbook-inspect FILE...");
+  EXPECT_EQ(help.lines.front(), "Usage: grtbook-inspect [--cards] FILE...");
   EXPECT_EQ(help.lines.back(), "Full documentation: man grtbook-inspect");
   EXPECT_EQ(help.errors, "");
 
@@ -121,7 +146,8 @@ TEST(InspectTest, HelpAndVersionAloneAnswerAndAnythingElseIsAFile) {
     InspectorRun run = runInspector(dir, files);
     EXPECT_EQ(run.status.describe(), "exit code 0") << run.errors;
     ASSERT_FALSE(run.lines.empty());
-    EXPECT_EQ(run.lines.front(), files.front() + ": old layout (594-byte records)");
+    EXPECT_EQ(run.lines.front(),
+              files.front() + ": old layout, header count 0, 0 cards (0 active)");
   }
 }
 
@@ -136,11 +162,11 @@ TEST(InspectTest, ShowsTheScansReasonForAFileItRefuses) {
 
   EXPECT_EQ(run.status.exitCode, 1);
   ASSERT_FALSE(run.lines.empty());
-  EXPECT_EQ(run.lines[0],
-            "cat1.dat: invalid: is not a whole number of 594-byte records (1198 bytes)");
-  EXPECT_NE(std::find(run.lines.begin(), run.lines.end(),
-                      "cat2.dat: invalid: counts 3 active cards but holds only 1"),
-            run.lines.end());
+  EXPECT_EQ(run.lines, (std::vector<std::string>{
+                           "cat1.dat: invalid: is not a whole number of 594-byte records "
+                           "(1198 bytes); header count 0, 1 card (1 active)",
+                           "cat2.dat: invalid: counts 3 active cards but holds only 1; "
+                           "header count 3, 2 cards (1 active)"}));
 }
 
 // Card text is code page 437: shown as its glyphs in a UTF-8 locale, as ASCII stand-ins in any
@@ -154,7 +180,7 @@ TEST(InspectTest, ShowsCardTextThroughCodePage437WithoutControlBytes) {
     std::string text;
   };
   for (const Case& c : {Case{"C.UTF-8", "Café ←[2J•"}, Case{"C", "Caf? ?[2J?"}}) {
-    InspectorRun run = runInspector(dir, {"cat1.dat"}, c.locale);
+    InspectorRun run = runInspector(dir, {"--cards", "cat1.dat"}, c.locale);
     ASSERT_EQ(run.lines.size(), 5u) << c.locale;
     EXPECT_EQ(run.lines[2],
               "  record 2: status 1 (active), text1 |" + c.text + std::string(10, ' ') + "|")
@@ -165,8 +191,9 @@ TEST(InspectTest, ShowsCardTextThroughCodePage437WithoutControlBytes) {
   }
 }
 
-// The summary counts what the converter would stamp: the cards the headers of the valid old-layout
-// files count, not their records, and nothing of converted or invalid files.
+// The estimate counts what the converter would stamp: the cards the headers of the valid
+// old-layout files count, not their records, and nothing of converted or invalid files. However
+// many cards there are, each file takes one line, and the estimate is the last.
 TEST(InspectTest, EndsWithTheCardsToConvertAndHowLongThatTakes) {
   TempDir dir;
   std::vector<OldCardRecord> many(1300, oldCard(1, "Card"));
@@ -178,10 +205,16 @@ TEST(InspectTest, EndsWithTheCardsToConvertAndHowLongThatTakes) {
   InspectorRun run = runInspector(dir, {"cat1.dat", "CAT2.DAT", "cat3.dat", "cat4.dat"});
 
   EXPECT_EQ(run.status.exitCode, 1);
-  ASSERT_GE(run.lines.size(), 2u);
-  EXPECT_EQ(run.lines[run.lines.size() - 2], "");
-  EXPECT_EQ(run.lines.back(),
-            "1,235 active cards in 2 categories: converting them takes about 21 minutes");
+  EXPECT_EQ(run.lines,
+            (std::vector<std::string>{
+                "cat1.dat: old layout, header count 1,234, 1,300 cards (1,300 active); 66 active "
+                "cards lie behind the header's count of 1,234: the door does not show them and the "
+                "conversion does not carry them",
+                "CAT2.DAT: old layout, header count 1, 2 cards (1 active)",
+                "cat3.dat: converted layout, header count 1, 1 card (1 active)",
+                "cat4.dat: invalid: counts 5 active cards but holds only 1; header count 5, 1 card "
+                "(1 active)",
+                "1,235 active cards in 2 categories: converting them takes about 21 minutes"}));
 }
 
 TEST(InspectTest, ShowsNoSummaryWithoutAnOldLayoutFile) {

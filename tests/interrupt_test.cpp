@@ -1,5 +1,5 @@
-// Ctrl-C or SIGTERM in the middle of the pass: the program unwinds, leaves the category it was
-// converting as it was, gives the terminal back, says how to finish, and dies by the signal.
+// Ctrl-C, Ctrl-\ or SIGTERM in the middle of the pass: the program unwinds, leaves the category it
+// was converting as it was, gives the terminal back, says how to finish, and dies by the signal.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -25,13 +25,15 @@ struct InterruptCase {
   std::string name;
   std::string typed;  // keys typed at the terminal, or empty to send the signal directly
   int signalNumber;
+  std::string signalName;  // as the message names it
 };
 
 TEST(InterruptTest, StopsWithTheCategoryInProgressAsItWasAndSaysHowToFinish) {
   GRTBOOK_SKIP_WITHOUT_FAST_CLOCK();
   const std::vector<InterruptCase> cases{
-      {"Ctrl-C", "\x03", SIGINT},
-      {"SIGTERM", "", SIGTERM},
+      {"Ctrl-C", "\x03", SIGINT, "SIGINT"},
+      {"Ctrl-\\", "\x1c", SIGQUIT, "SIGQUIT"},
+      {"SIGTERM", "", SIGTERM, "SIGTERM"},
   };
   // The second category would take many seconds even on the fast clock: it is always in
   // progress when its converting line appears.
@@ -50,7 +52,9 @@ TEST(InterruptTest, StopsWithTheCategoryInProgressAsItWasAndSaysHowToFinish) {
     test::writeDoorDatabase(dir, database);
     test::DirectoryState before = test::readDirectoryState(dir.path());
 
-    test::PtyRunner runner(test::upgradeWithFastClock(dir, 20));
+    test::PtyProgram program = test::upgradeWithFastClock(dir, 20);
+    program.allowCoreFiles = true;  // SIGQUIT's own action would leave one
+    test::PtyRunner runner(program);
     ASSERT_TRUE(runner.waitForOutput(kPromptText));
     runner.type("P");
     ASSERT_TRUE(runner.waitForOutput("Converting Second"));
@@ -62,6 +66,7 @@ TEST(InterruptTest, StopsWithTheCategoryInProgressAsItWasAndSaysHowToFinish) {
     std::optional<test::ExitStatus> status = runner.waitForExit();
     ASSERT_TRUE(status);
     EXPECT_EQ(status->signalNumber, c.signalNumber) << status->describe();
+    EXPECT_FALSE(status->coreDumped) << "a core file among the card files";
 
     termios terminal = runner.terminalAttributes();
     EXPECT_TRUE(terminal.c_lflag & ICANON);
@@ -76,8 +81,8 @@ TEST(InterruptTest, StopsWithTheCategoryInProgressAsItWasAndSaysHowToFinish) {
     EXPECT_EQ(after.size(), before.size());
 
     std::string shown = runner.output();
-    std::string sig = c.signalNumber == SIGINT ? "SIGINT" : "SIGTERM";
-    EXPECT_NE(shown.find("grtbook-upgrade: stopped by " + sig), std::string::npos) << shown;
+    EXPECT_NE(shown.find("grtbook-upgrade: stopped by " + c.signalName), std::string::npos)
+        << shown;
     EXPECT_NE(shown.find("converted: cat1.dat; cat2.dat and the categories after it are as they "
                          "were"),
               std::string::npos)

@@ -185,9 +185,9 @@ TEST_F(PosixFilesTest, TextLinesEndAtLineFeedOrCarriageReturnLineFeed) {
   dir.writeText("t", "one\r\ntwo\nthree\rstill three\r\n\nlast");
   auto file = files.openTextFile(dir.file("t"));
   std::vector<std::string> lines;
-  while (!file->atEnd()) lines.push_back(file->readLine());
+  while (!file->atEnd()) lines.push_back(file->readLine(100).text);
   EXPECT_EQ(lines, (std::vector<std::string>{"one", "two", "three\rstill three", "", "last"}));
-  EXPECT_THROW(file->readLine(), DataError);
+  EXPECT_THROW(file->readLine(100), DataError);
   file->close();
 }
 

@@ -308,15 +308,16 @@ TEST_F(KeyProbe, CursorAndFunctionKeysAreOneKeyAndEscapeAloneIsOne) {
 
 struct InterruptCase {
   const char* name;
-  bool typeCtrlC;  // else the signal is sent
+  const char* typed;  // the key typed at the terminal; nullptr: the signal is sent
   int signalNumber;
 };
 
 TEST_F(KeyProbe, AnInterruptWhileWaitingRestoresTheTerminalAndDiesByTheSignal) {
   const InterruptCase cases[] = {
-      {"Ctrl-C", true, SIGINT},
-      {"SIGTERM", false, SIGTERM},
-      {"SIGHUP", false, SIGHUP},
+      {"Ctrl-C", "\x03", SIGINT},
+      {"Ctrl-\\", "\x1c", SIGQUIT},
+      {"SIGTERM", nullptr, SIGTERM},
+      {"SIGHUP", nullptr, SIGHUP},
   };
   for (const InterruptCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -324,8 +325,8 @@ TEST_F(KeyProbe, AnInterruptWhileWaitingRestoresTheTerminalAndDiesByTheSignal) {
     ASSERT_TRUE(runner.waitForOutput("ready\r\n")) << runner.output();
     EXPECT_FALSE(lineEditingAndEcho(runner.terminalAttributes()));
 
-    if (c.typeCtrlC) {
-      runner.type("\x03");
+    if (c.typed != nullptr) {
+      runner.type(c.typed);
     } else {
       runner.sendSignal(c.signalNumber);
     }

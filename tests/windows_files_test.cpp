@@ -129,11 +129,11 @@ TEST_F(WindowsFilesTest, RecordsLieAtTheirOffsetsAndAShortRecordIsAnError) {
 TEST_F(WindowsFilesTest, TextLinesEndAtCrLfOrLf) {
   dir.writeText("door.cfg", "one\r\ntwo\nthree");
   auto text = files.openTextFile(dir.file("door.cfg"));
-  EXPECT_EQ(text->readLine(), "one");
-  EXPECT_EQ(text->readLine(), "two");
-  EXPECT_EQ(text->readLine(), "three");
+  EXPECT_EQ(text->readLine(100).text, "one");
+  EXPECT_EQ(text->readLine(100).text, "two");
+  EXPECT_EQ(text->readLine(100).text, "three");
   EXPECT_TRUE(text->atEnd());
-  EXPECT_THROW(text->readLine(), DataError);
+  EXPECT_THROW(text->readLine(100), DataError);
 }
 
 TEST_F(WindowsFilesTest, ASecondLockOnADirectoryIsRefusedWhileTheFirstIsHeld) {

@@ -2,14 +2,13 @@
 
 #include "cards/card_records.h"
 #include "cards/category_replacement.h"
-#include "cards/date_code.h"
 
 namespace grt {
 
 namespace {
 
 // Writes the header and the first activeCount active cards of the old file, in their order.
-void copyActiveCards(RecordFile& input, RecordFile& output, Clock& clock,
+void copyActiveCards(RecordFile& input, RecordFile& output, CardStamps& stamps,
                      std::int32_t activeCount) {
   output.write(1, HeaderRecord{static_cast<std::int16_t>(activeCount)}.encodeNew());
 
@@ -23,27 +22,17 @@ void copyActiveCards(RecordFile& input, RecordFile& output, Clock& clock,
     if (card.status != kActiveStatus) continue;
 
     ++cardsWritten;
-    ClockReading stamp = waitForNextSecond(clock);
-    NewCardRecord converted{card.status, makeDateCode(stamp.dateText, stamp.timeText), card.body};
+    NewCardRecord converted{card.status, stamps.next(), card.body};
     output.write(cardsWritten + 1, converted.encode());
   }
 }
 
 }  // namespace
 
-ClockReading waitForNextSecond(Clock& clock) {
-  std::string first = clock.now().timeText;
-  for (;;) {
-    clock.sleepUntilNextSecond();
-    ClockReading reading = clock.now();
-    if (reading.timeText != first) return reading;
-  }
-}
-
-void convertCategory(FileSystem& files, Clock& clock, const CategoryStatus& scanned) {
+void convertCategory(FileSystem& files, CardStamps& stamps, const CategoryStatus& scanned) {
   replaceCategory(files, scanned, CategoryLayout::kOld, kNewRecordLength,
-                  [&clock](RecordFile& input, RecordFile& output, const CategoryStatus& category) {
-                    copyActiveCards(input, output, clock, category.activeCount);
+                  [&stamps](RecordFile& input, RecordFile& output, const CategoryStatus& category) {
+                    copyActiveCards(input, output, stamps, category.activeCount);
                   });
 }
 

@@ -6,20 +6,17 @@
 #include <cstdint>
 #include <string>
 
+#include "cards/card_stamps.h"
 #include "cards/category_replacement.h"
 #include "cards/category_scan.h"
-#include "platform/clock.h"
 #include "platform/files.h"
 
 namespace grt {
 
-// Waits for the clock's next second and returns the reading that shows it: the date and the time
-// of that one instant.
-ClockReading waitForNextSecond(Clock& clock);
-
 // Converts the category the scan found, through replaceCategory: the new file holds the header and
-// the first activeCount active cards of the file as it is then, each stamped as it is written. A
-// category already converted is left as it is.
-void convertCategory(FileSystem& files, Clock& clock, const CategoryStatus& scanned);
+// the first activeCount active cards of the file as it is then, each stamped as it is written with
+// the next code of `stamps`, which the whole run shares. A category already converted is left as
+// it is.
+void convertCategory(FileSystem& files, CardStamps& stamps, const CategoryStatus& scanned);
 
 }  // namespace grt

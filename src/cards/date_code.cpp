@@ -17,11 +17,36 @@ int daysInMonth(int year, int month) {
 
 }  // namespace
 
-double makeDateCode(const std::string& dateText, const std::string& timeText) {
-  std::string digits = dateText.substr(8, 2) + dateText.substr(0, 2) + dateText.substr(3, 2) +
-                       timeText.substr(0, 2) + timeText.substr(3, 2) + timeText.substr(6, 2);
-  std::int64_t value = 0;
-  for (char c : digits) value = value * 10 + (c - '0');
+DateCodeParts clockDateTime(const std::string& dateText, const std::string& timeText) {
+  auto number = [](const std::string& text, std::size_t from, std::size_t length) {
+    int value = 0;
+    for (char c : text.substr(from, length)) value = value * 10 + (c - '0');
+    return value;
+  };
+  return {number(dateText, 6, 4), number(dateText, 0, 2), number(dateText, 3, 2),
+          number(timeText, 0, 2), number(timeText, 3, 2), number(timeText, 6, 2)};
+}
+
+DateCodeParts oneSecondLater(DateCodeParts moment) {
+  if (++moment.second < 60) return moment;
+  moment.second = 0;
+  if (++moment.minute < 60) return moment;
+  moment.minute = 0;
+  if (++moment.hour < 24) return moment;
+  moment.hour = 0;
+  if (++moment.day <= daysInMonth(moment.year, moment.month)) return moment;
+  moment.day = 1;
+  if (++moment.month <= 12) return moment;
+  moment.month = 1;
+  ++moment.year;
+  return moment;
+}
+
+double makeDateCode(const DateCodeParts& moment) {
+  std::int64_t value = moment.year % 100;
+  for (int part : {moment.month, moment.day, moment.hour, moment.minute, moment.second}) {
+    value = value * 100 + part;
+  }
   return static_cast<double>(value);
 }
 

@@ -4,22 +4,33 @@
 // double. The door sorts cards by it, so a code that is no real date and time, or not a whole
 // number, is not one this program would ever write.
 
+#include <compare>
 #include <optional>
 #include <string>
 
 namespace grt {
 
-// The code for the clock's texts "MM-DD-YYYY" and "HH:MM:SS".
-double makeDateCode(const std::string& dateText, const std::string& timeText);
-
+// A date and a time of day, to the second; compared as points in time.
 struct DateCodeParts {
-  int year = 0;  // 2000 + YY: the code keeps only the year's last two digits
+  int year =
+      0;  // read from a code: 2000 + YY, since the code keeps only the year's last two digits
   int month = 0;
   int day = 0;
   int hour = 0;
   int minute = 0;
   int second = 0;
+
+  auto operator<=>(const DateCodeParts&) const = default;
 };
+
+// The date and time of the clock's texts "MM-DD-YYYY" and "HH:MM:SS", the year whole.
+DateCodeParts clockDateTime(const std::string& dateText, const std::string& timeText);
+
+// One second later, carried into the minute, hour, day, month and year as the calendar does.
+DateCodeParts oneSecondLater(DateCodeParts moment);
+
+// The code for a date and time: YYMMDDhhmmss, with the year's last two digits.
+double makeDateCode(const DateCodeParts& moment);
 
 // The date and time a code stands for; nullopt unless it is a whole number of at most twelve
 // digits whose parts make a real date (29 February only in a leap year) and a time of day.

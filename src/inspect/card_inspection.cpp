@@ -8,6 +8,7 @@
 #include "cards/card_records.h"
 #include "cards/category_scan.h"
 #include "cards/date_code.h"
+#include "inspect/uncounted_cards.h"
 #include "platform/cp437.h"
 #include "platform/errors.h"
 #include "text/message_text.h"
@@ -28,13 +29,23 @@ std::string firstField(const CardBody& body, bool utf8) {
   return "text1 |" + translateCp437(text, utf8) + "|";
 }
 
-// Lists records 2 onward of the file read with the given record length.
-void listRecords(FileSystem& files, const std::string& fileName, int recordLength, bool utf8,
-                 Inspection& inspection) {
+// What the records of a file hold, counted whatever is shown.
+struct RecordTally {
+  std::optional<std::int16_t> headerCount;  // none when the file is shorter than one record
+  std::int64_t cards = 0;                   // the records after the header
+  std::int64_t activeCards = 0;
+};
+
+// Reads every record of the file with the given record length, counting them, and with
+// kEveryRecord lists records 2 onward after the header count.
+RecordTally readRecords(FileSystem& files, const std::string& fileName, int recordLength, bool utf8,
+                        InspectionDetail detail, std::vector<std::string>& lines) {
   auto file = files.openRecordFile(fileName, recordLength);
   std::int64_t records = file->info().size / recordLength;
   NewRecordImage newImage{};
   OldRecordImage oldImage{};
+  RecordTally tally;
+  const bool listed = detail == InspectionDetail::kEveryRecord;
   for (std::int64_t r = 1; r <= records; ++r) {
     auto n = static_cast<std::int32_t>(r);
     std::int16_t status = 0;
@@ -43,52 +54,91 @@ void listRecords(FileSystem& files, const std::string& fileName, int recordLengt
       file->read(n, newImage);
       NewCardRecord record = NewCardRecord::decode(newImage);
       status = record.status;
-      card = describeDateCode(record.dateCode) + ", " + firstField(record.body, utf8);
+      if (listed) card = describeDateCode(record.dateCode) + ", " + firstField(record.body, utf8);
     } else {
       file->read(n, oldImage);
       OldCardRecord record = OldCardRecord::decode(oldImage);
       status = record.status;
-      card = firstField(record.body, utf8);
+      if (listed) card = firstField(record.body, utf8);
     }
     if (r == 1) {
-      inspection.lines.push_back("  header count: " + std::to_string(status));
-    } else {
-      inspection.lines.push_back("  record " + std::to_string(r) + ": " + statusText(status) +
-                                 ", " + card);
+      tally.headerCount = status;
+      if (listed) lines.push_back("  header count: " + std::to_string(status));
+      continue;
+    }
+    ++tally.cards;
+    if (status == kActiveStatus) ++tally.activeCards;
+    if (listed) {
+      lines.push_back("  record " + std::to_string(r) + ": " + statusText(status) + ", " + card);
     }
   }
   file->close();
+  return tally;
+}
+
+// "header count 2, 4 cards (2 active)".
+std::string tallyText(const RecordTally& tally) {
+  return "header count " + withThousandsSeparators(*tally.headerCount) + ", " +
+         groupedCountOf(tally.cards, "card") + " (" + withThousandsSeparators(tally.activeCards) +
+         " active)";
 }
 
 }  // namespace
 
-Inspection inspectCategoryFile(FileSystem& files, const std::string& fileName, bool utf8) {
+Inspection inspectCategoryFile(FileSystem& files, const std::string& fileName, bool utf8,
+                               InspectionDetail detail) {
   Inspection inspection;
   const std::string name = withoutControlBytes(fileName);
   int recordLength = kOldRecordLength;
+  std::string layout;   // what the scan recognises in the file
+  std::string problem;  // or why it refuses the file
+  std::string warning;  // what the operator should know of a file it accepts
   try {
     CategoryStatus status = examineCategoryFile(files, fileName);
-    inspection.valid = true;
     if (status.layout == CategoryLayout::kConverted) {
       recordLength = kNewRecordLength;
-      inspection.lines.push_back(name + ": converted layout (602-byte records)");
+      layout = "converted layout";
     } else {
+      const std::int32_t uncounted = uncountedActiveCards(files, fileName, status.activeCount);
       inspection.oldActiveCount = status.activeCount;
-      inspection.lines.push_back(name + ": old layout (594-byte records)");
+      layout = "old layout";
+      inspection.uncountedCards = uncounted;
+      if (uncounted > 0) warning = uncountedCardsText(uncounted, status.activeCount);
     }
+    inspection.valid = true;
   } catch (const DataError& error) {
-    // The records are still listed as the old layout, whole ones only, to show what is there.
-    inspection.lines.push_back(name + ": invalid: " + withoutControlBytes(error.problem()));
+    // The records are still read as the old layout, whole ones only, to show what is there.
+    problem = "invalid: " + withoutControlBytes(error.problem());
   } catch (const OsError& error) {
     inspection.lines.push_back(name + ": unreadable: " + withoutControlBytes(error.what()));
     return inspection;
   }
+  if (detail == InspectionDetail::kEveryRecord) {
+    inspection.lines.push_back(
+        name + ": " +
+        (problem.empty() ? layout + " (" + std::to_string(recordLength) + "-byte records)"
+                         : problem));
+    if (!warning.empty()) inspection.lines.push_back("  " + warning);
+  }
+  RecordTally tally;
   try {
-    listRecords(files, fileName, recordLength, utf8, inspection);
+    tally = readRecords(files, fileName, recordLength, utf8, detail, inspection.lines);
   } catch (const std::runtime_error& error) {
     inspection.valid = false;
     inspection.oldActiveCount.reset();
-    inspection.lines.push_back("  " + withoutControlBytes(error.what()));
+    const std::string reason = withoutControlBytes(error.what());
+    if (detail == InspectionDetail::kEveryRecord) {
+      inspection.lines.push_back("  " + reason);
+    } else {
+      inspection.lines.push_back(name + ": unreadable: " + reason);
+    }
+    return inspection;
+  }
+  if (detail == InspectionDetail::kSummary) {
+    std::string line = name + ": " + (problem.empty() ? layout : problem);
+    if (tally.headerCount) line += (problem.empty() ? ", " : "; ") + tallyText(tally);
+    if (!warning.empty()) line += "; " + warning;
+    inspection.lines.push_back(line);
   }
   return inspection;
 }

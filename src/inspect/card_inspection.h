@@ -1,7 +1,8 @@
 #pragma once
 
 // What grtbook-inspect shows of a category file: the layout the scan recognises in it (or why the
-// scan would refuse it), its header count, and one line per record. Nothing is ever written.
+// scan would refuse it), its header count and its cards, either summed up in one line or listed
+// one line per record. Nothing is ever written.
 
 #include <cstdint>
 #include <optional>
@@ -12,15 +13,26 @@
 
 namespace grt {
 
+// A database of thousands of cards must fit a screen: a file is summed up in one line unless
+// every record is asked for.
+enum class InspectionDetail { kSummary, kEveryRecord };
+
 struct Inspection {
   bool valid = false;  // the scan would accept the file as it is
   // The header's count, for a valid file in the old layout: the cards a conversion would stamp.
   std::optional<std::int32_t> oldActiveCount;
-  std::vector<std::string> lines;  // the report, without line ends
+  // Active cards of a valid old file behind those its header counts: the door does not show them
+  // and the conversion does not carry them.
+  std::int32_t uncountedCards = 0;
+  std::vector<std::string> lines;  // the report, without line ends; one line for a summary
 };
 
-// Reports on one file. Card text goes through the code page 437 translation, in UTF-8 or in the
-// ASCII fallback; no line ever holds a control byte.
-Inspection inspectCategoryFile(FileSystem& files, const std::string& fileName, bool utf8);
+// Reports on one file. A summary is "NAME: LAYOUT, header count N, C cards (A active)", with the
+// scan's reason in place of the layout for a file it refuses ("NAME: invalid: REASON; header
+// count ..."), and only the reason for one that cannot be read. Listing every record, card text
+// goes through the code page 437 translation, in UTF-8 or in the ASCII fallback; no line ever
+// holds a control byte.
+Inspection inspectCategoryFile(FileSystem& files, const std::string& fileName, bool utf8,
+                               InspectionDetail detail);
 
 }  // namespace grt

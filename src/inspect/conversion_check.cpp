@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -10,6 +11,7 @@
 #include "cards/category_lookup.h"
 #include "cards/category_scan.h"
 #include "cards/date_code.h"
+#include "inspect/uncounted_cards.h"
 #include "platform/errors.h"
 #include "text/message_text.h"
 
@@ -48,18 +50,44 @@ class ActiveCards {
   std::int32_t record_ = 1;
 };
 
-// The first difference between NEW's records and what the conversion of OLD (counting `count`
-// cards) writes, or nullopt when there is none.
-std::optional<std::string> firstDifference(FileSystem& files, const std::string& oldName,
-                                           std::int32_t count, const std::string& newName) {
-  auto converted = files.openRecordFile(newName, kNewRecordLength);
-  std::int64_t size = converted->info().size;
+// The line for NEW: its name, then what was found.
+FileCheck verdictOn(const std::string& newName, bool carried, const std::string& text) {
+  return FileCheck{carried, withoutControlBytes(newName + ": " + text)};
+}
+
+// What is wrong with the size of a converted file, if anything.
+std::optional<std::string> notWholeRecords(std::int64_t size) {
   if (size < kNewRecordLength) {
     return "is shorter than one 602-byte record (" + std::to_string(size) + " bytes)";
   }
   if (size % kNewRecordLength != 0) {
     return "is not a whole number of 602-byte records (" + std::to_string(size) + " bytes)";
   }
+  return std::nullopt;
+}
+
+std::string cardMissing(std::int32_t card, std::int32_t count) {
+  return "card " + withThousandsSeparators(card) + " of " + withThousandsSeparators(count) +
+         " is missing: the file ends after card " + withThousandsSeparators(card - 1);
+}
+
+std::string recordsBeyond(std::int64_t records, std::int32_t count) {
+  return "holds " + groupedCountOf(records - count - 1, "record") + " more than its " +
+         cardsText(count) + ", from record " + withThousandsSeparators(count + 2) + " on";
+}
+
+std::string cardWhich(std::int32_t card) {
+  return "card " + withThousandsSeparators(card) + " (new record " +
+         withThousandsSeparators(card + 1) + ")";
+}
+
+// The first difference between NEW's records and what the conversion of OLD (counting `count`
+// cards) writes, or nullopt when there is none.
+std::optional<std::string> firstDifference(FileSystem& files, const std::string& oldName,
+                                           std::int32_t count, const std::string& newName) {
+  auto converted = files.openRecordFile(newName, kNewRecordLength);
+  std::int64_t size = converted->info().size;
+  if (auto problem = notWholeRecords(size)) return problem;
   std::int64_t records = size / kNewRecordLength;
   NewRecordImage image{};
   converted->read(1, image);
@@ -75,12 +103,8 @@ std::optional<std::string> firstDifference(FileSystem& files, const std::string&
   double previousCode = 0;
   for (std::int32_t card = 1; card <= count; ++card) {
     const std::int32_t r = card + 1;
-    const std::string which = "card " + withThousandsSeparators(card) + " (new record " +
-                              withThousandsSeparators(r) + ")";
-    if (r > records) {
-      return "card " + withThousandsSeparators(card) + " of " + withThousandsSeparators(count) +
-             " is missing: the file ends after card " + withThousandsSeparators(card - 1);
-    }
+    const std::string which = cardWhich(card);
+    if (r > records) return cardMissing(card, count);
     OldCardRecord expected = old.next();
     converted->read(r, image);
     NewCardRecord found = NewCardRecord::decode(image);
@@ -103,29 +127,92 @@ std::optional<std::string> firstDifference(FileSystem& files, const std::string&
   }
   old.close();
   converted->close();
-  if (records > count + 1) {
-    std::int64_t extra = records - count - 1;
-    return "holds " + groupedCountOf(extra, "record") + " more than its " + cardsText(count) +
-           ", from record " + withThousandsSeparators(count + 2) + " on";
-  }
+  if (records > count + 1) return recordsBeyond(records, count);
   return std::nullopt;
 }
 
-FileCheck checkFile(FileSystem& files, const std::string& oldName, const std::string& newName) {
+// Where a converted card differs from its namesake, both whole 602-byte records.
+std::string recordDifference(const NewRecordImage& expected, const NewRecordImage& found) {
+  NewCardRecord was = NewCardRecord::decode(expected);
+  NewCardRecord is = NewCardRecord::decode(found);
+  if (is.status != was.status) {
+    return "status is " + std::to_string(is.status) + ", not " + std::to_string(was.status);
+  }
+  if (std::memcmp(found.data() + 2, expected.data() + 2, sizeof(double)) != 0) {
+    return "date code " + describeDateCode(is.dateCode) + ", not " + describeDateCode(was.dateCode);
+  }
+  for (std::size_t f = 0; f < kCardFields.size(); ++f) {
+    auto index = static_cast<int>(f);
+    if (!std::ranges::equal(is.body.field(index), was.body.field(index))) {
+      return std::string(kCardFields[f].name) + " differs";
+    }
+  }
+  return "differs";
+}
+
+// The first difference between NEW and OLD when OLD was already converted before it was backed
+// up: NEW must then hold exactly OLD's bytes, header, cards and date codes alike.
+std::optional<std::string> firstDifferenceFromCopy(FileSystem& files, const std::string& oldName,
+                                                   std::int32_t count, const std::string& newName) {
+  auto copy = files.openRecordFile(newName, kNewRecordLength);
+  const std::int64_t size = copy->info().size;
+  if (auto problem = notWholeRecords(size)) return problem;
+  const std::int64_t records = size / kNewRecordLength;
+  auto original = files.openRecordFile(oldName, kNewRecordLength);
+  const std::string from = " from that of '" + oldName + "'";
+  NewRecordImage expected{};
+  NewRecordImage found{};
+  for (std::int32_t r = 1; r <= count + 1; ++r) {
+    if (r > records) return cardMissing(r - 1, count);
+    original->read(r, expected);
+    copy->read(r, found);
+    if (found == expected) continue;
+    if (r == 1) return "the header (record 1) differs" + from;
+    return cardWhich(r - 1) + ": " + recordDifference(expected, found) + from;
+  }
+  original->close();
+  copy->close();
+  if (records > count + 1) return recordsBeyond(records, count);
+  return std::nullopt;
+}
+
+// NEW against an OLD that was already converted: the same file, byte for byte.
+FileCheck checkCopy(FileSystem& files, const std::string& oldName, std::int32_t count,
+                    const std::string& newName) {
   auto verdict = [&newName](bool carried, const std::string& text) {
-    return FileCheck{carried, withoutControlBytes(newName + ": " + text)};
+    return verdictOn(newName, carried, text);
   };
-  CategoryStatus old;
   try {
-    old = examineCategoryFile(files, oldName);
-  } catch (const DataError& error) {
-    return verdict(false, std::string("the old file ") + error.what());
+    if (examineCategoryFile(files, newName).layout == CategoryLayout::kOld) {
+      return verdict(false, "is in the old layout, but '" + oldName +
+                                "' is already converted: are OLD and NEW the right way round?");
+    }
+  } catch (const DataError&) {
+    // The first difference from OLD says more.
   } catch (const OsError& error) {
     return verdict(false, error.what());
   }
-  if (old.layout == CategoryLayout::kConverted) {
-    return verdict(false, "the old file '" + oldName + "' is already converted");
+  try {
+    if (auto difference = firstDifferenceFromCopy(files, oldName, count, newName)) {
+      return verdict(false, *difference);
+    }
+  } catch (const FileError& error) {
+    return verdict(false, error.what());
   }
+  const std::string cards = count == 0   ? "no cards"
+                            : count == 1 ? "its 1 card"
+                                         : "all " + cardsText(count);
+  return verdict(true, "the same as '" + oldName +
+                           "', which was already converted: the header and " + cards +
+                           " byte for byte, date codes included");
+}
+
+// NEW against OLD in the old layout: exactly its conversion.
+FileCheck checkConversion(FileSystem& files, const std::string& oldName, std::int32_t count,
+                          const std::string& newName) {
+  auto verdict = [&newName](bool carried, const std::string& text) {
+    return verdictOn(newName, carried, text);
+  };
 
   // The scan's own verdict on NEW comes last: a file may be refused for a reason that only its
   // records show, and then the first difference says more than the refusal.
@@ -140,14 +227,42 @@ FileCheck checkFile(FileSystem& files, const std::string& oldName, const std::st
     return verdict(false, error.what());
   }
   try {
-    if (auto difference = firstDifference(files, oldName, old.activeCount, newName)) {
+    if (auto difference = firstDifference(files, oldName, count, newName)) {
       return verdict(false, *difference);
     }
   } catch (const FileError& error) {
     return verdict(false, error.what());
   }
   if (refused) return verdict(false, *refused);
-  return verdict(true, carriedText(old.activeCount));
+  return verdict(true, carriedText(count));
+}
+
+FileCheck checkFile(FileSystem& files, const std::string& oldName, const std::string& newName) {
+  auto verdict = [&newName](bool carried, const std::string& text) {
+    return verdictOn(newName, carried, text);
+  };
+  CategoryStatus old;
+  try {
+    old = examineCategoryFile(files, oldName);
+  } catch (const DataError& error) {
+    return verdict(false, std::string("the old file ") + error.what());
+  } catch (const OsError& error) {
+    return verdict(false, error.what());
+  }
+  if (old.layout == CategoryLayout::kConverted) {
+    return checkCopy(files, oldName, old.activeCount, newName);
+  }
+  FileCheck check = checkConversion(files, oldName, old.activeCount, newName);
+  // Whatever the verdict, cards that the door never showed and the conversion left behind are
+  // worth knowing about before the backup goes.
+  try {
+    if (std::int32_t uncounted = uncountedActiveCards(files, oldName, old.activeCount)) {
+      check.line += "; " + uncountedCardsText(uncounted, old.activeCount);
+    }
+  } catch (const FileError&) {
+    // The verdict has said what could not be read.
+  }
+  return check;
 }
 
 // A category file that could not be found or read in either directory.
@@ -165,10 +280,19 @@ bool isDirectory(FileSystem& files, const std::string& path) {
   }
 }
 
+bool holdsOldLayout(FileSystem& files, const std::string& name) {
+  try {
+    return examineCategoryFile(files, name).layout == CategoryLayout::kOld;
+  } catch (const std::runtime_error&) {
+    return false;
+  }
+}
+
 std::vector<FileCheck> compareDirectories(FileSystem& files, const std::string& oldDirectory,
                                           const std::string& newDirectory) {
   std::vector<FileCheck> checks;
-  bool compared = false;
+  bool compared = false;     // OLD holds a file that is not converted
+  bool newHoldsOld = false;  // NEW holds an old file where OLD's is converted
   for (int k = 1; k <= kMaxCategories; ++k) {
     std::string oldName;
     try {
@@ -181,24 +305,27 @@ std::vector<FileCheck> compareDirectories(FileSystem& files, const std::string& 
       checks.push_back(notCompared(error));
       continue;
     }
+    // A file already converted when the backup was made is compared too, byte for byte.
+    bool oldIsConverted = false;
     try {
-      if (examineCategoryFile(files, oldName).layout == CategoryLayout::kConverted) {
-        checks.push_back(
-            {true, withoutControlBytes(oldName + ": already converted, not compared")});
-        continue;
-      }
+      oldIsConverted = examineCategoryFile(files, oldName).layout == CategoryLayout::kConverted;
     } catch (const std::runtime_error&) {
       // checkFile reports it.
     }
-    compared = true;
+    compared = compared || !oldIsConverted;
     try {
-      checks.push_back(checkFile(files, oldName, findCategoryFile(files, newDirectory, k)));
+      const std::string newName = findCategoryFile(files, newDirectory, k);
+      if (oldIsConverted) newHoldsOld = newHoldsOld || holdsOldLayout(files, newName);
+      checks.push_back(checkFile(files, oldName, newName));
     } catch (const FileError& error) {
       checks.push_back(notCompared(error));
     }
   }
-  if (!compared && std::none_of(checks.begin(), checks.end(),
-                                [](const FileCheck& check) { return !check.carried; })) {
+  // With no old file in OLD there is no conversion to prove: that is a mistake in the arguments
+  // when NEW holds exactly OLD's files, or old files (the two the wrong way round).
+  const bool allCarried = std::none_of(checks.begin(), checks.end(),
+                                       [](const FileCheck& check) { return !check.carried; });
+  if (!compared && (allCarried || newHoldsOld)) {
     throw CompareUsageError(
         withoutControlBytes("'" + oldDirectory +
                             "' holds no category file in the old layout (cat1.dat to cat30.dat): "

@@ -18,7 +18,7 @@ struct FileCheck {
 };
 
 // OLD and NEW do not name something that can be compared: a file and a directory, or a directory
-// holding no category file left to convert.
+// holding no category file in the old layout, whose files NEW holds unchanged.
 class CompareUsageError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -27,9 +27,12 @@ class CompareUsageError : public std::runtime_error {
 // Checks that NEW, a category file, is exactly the conversion of OLD: a converted file whose
 // header counts the cards OLD's header counts, holding OLD's first `count` active cards in their
 // order, body byte for byte, each active with a valid date code, the codes rising, and nothing
-// else. Two directories are compared file by file: every category file of OLD not already
-// converted (catK.dat, found as the converter finds it) against NEW's file of the same number.
-// One line per file; no line holds a control byte.
+// else. An OLD that was already converted when it was backed up must be NEW byte for byte, date
+// codes included. A NEW that is missing, cut short or unreadable never passes. Active cards of
+// OLD behind its header's count, which the door does not show and the conversion does not carry,
+// are named on the file's line whatever its verdict. Two directories are compared file by file:
+// every category file of OLD (catK.dat, found as the converter finds it) against NEW's file of
+// the same number. One line per file; no line holds a control byte.
 std::vector<FileCheck> compareConversion(FileSystem& files, const std::string& oldPath,
                                          const std::string& newPath);
 

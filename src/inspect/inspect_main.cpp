@@ -1,4 +1,5 @@
-// grtbook-inspect FILE...: shows what category files hold, before or after a conversion.
+// grtbook-inspect [--cards] FILE...: shows what category files hold, before or after a
+// conversion: a line for each file, or with --cards a line for each record.
 // grtbook-inspect --compare OLD NEW: checks that NEW is exactly the conversion of OLD. It only
 // reads: every file is opened read-only.
 
@@ -19,7 +20,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: grtbook-inspect FILE...\n"
+    "usage: grtbook-inspect [--cards] FILE...\n"
     "       grtbook-inspect --compare OLD NEW\n";
 
 // The names the arguments stand for, in their order, wildcards expanded where the shell leaves them
@@ -75,18 +76,18 @@ int compareMain(const std::vector<std::string>& arguments, grt::FileSystem& file
 }
 
 constexpr const char* kHelpText =
-    "Usage: grtbook-inspect FILE...\n"
+    "Usage: grtbook-inspect [--cards] FILE...\n"
     "  or:  grtbook-inspect --compare OLD NEW\n"
     "  or:  grtbook-inspect --help | --version\n"
     "\n"
     "Shows what category files of the Greetingsbook Door hold, before or after\n"
-    "grtbook-upgrade converts them: the layout of each file (old, converted,\n"
-    "invalid or unreadable), its header count, and one line per record, then how\n"
+    "grtbook-upgrade converts them: a line for each file with its layout (old,\n"
+    "converted, invalid or unreadable), its header count and its cards, then how\n"
     "many active cards the old-layout files hold and about how long converting\n"
-    "them takes. With --compare it checks that NEW (a file or a directory) is\n"
-    "exactly the conversion of OLD, its backup. It only reads; no file is\n"
-    "changed. A file named --help or --version is reached as ./--help or\n"
-    "./--version.\n"
+    "them takes. --cards lists every record as well. With --compare it checks\n"
+    "that NEW (a file or a directory) is exactly the conversion of OLD, its\n"
+    "backup. It only reads; no file is changed. A file named --help, --version,\n"
+    "--cards or --compare is reached as ./--help and so on.\n"
     "\n"
     "Exit status: 0 every file is valid (with --compare: every file was carried);\n"
     "1 a file is invalid or unreadable, or was not carried (the others are still\n"
@@ -97,13 +98,19 @@ constexpr const char* kHelpText =
 }  // namespace
 
 int main(int argc, char** argv) {
+  grt::openMissingStandardStreams();
   if (std::optional<int> status =
           grt::answerInfoRequest(argc, argv, "grtbook-inspect", kHelpText)) {
     return *status;
   }
-  const std::vector<std::string> arguments = grt::programArguments(argc, argv);
+  std::vector<std::string> arguments = grt::programArguments(argc, argv);
   std::unique_ptr<grt::FileSystem> files = grt::makeSystemFileSystem();
   if (!arguments.empty() && arguments[0] == "--compare") return compareMain(arguments, *files);
+  grt::InspectionDetail detail = grt::InspectionDetail::kSummary;
+  if (!arguments.empty() && arguments[0] == "--cards") {
+    detail = grt::InspectionDetail::kEveryRecord;
+    arguments.erase(arguments.begin());
+  }
   if (arguments.empty()) {
     std::fputs(kUsage, stderr);
     return 2;
@@ -118,7 +125,7 @@ int main(int argc, char** argv) {
   for (std::size_t i = 0; i < names.size(); ++i) {
     grt::Inspection inspection;
     try {
-      inspection = grt::inspectCategoryFile(*files, names[i], utf8);
+      inspection = grt::inspectCategoryFile(*files, names[i], utf8, detail);
     } catch (const std::exception& error) {
       std::fprintf(stderr, "grtbook-inspect: %s\n", error.what());
     }
@@ -127,12 +134,16 @@ int main(int argc, char** argv) {
       oldCards += *inspection.oldActiveCount;
       ++oldFiles;
     }
-    if (i > 0) std::fputs("\n", stdout);
+    // Listed record by record, the files stand apart.
+    if (i > 0 && detail == grt::InspectionDetail::kEveryRecord) std::fputs("\n", stdout);
     for (const std::string& line : inspection.lines) {
       std::fputs(line.c_str(), stdout);
       std::fputs("\n", stdout);
     }
   }
-  if (oldFiles > 0) std::printf("\n%s\n", grt::conversionEstimateLine(oldCards, oldFiles).c_str());
+  if (oldFiles > 0) {
+    if (detail == grt::InspectionDetail::kEveryRecord) std::fputs("\n", stdout);
+    std::printf("%s\n", grt::conversionEstimateLine(oldCards, oldFiles).c_str());
+  }
   return allValid ? 0 : 1;
 }

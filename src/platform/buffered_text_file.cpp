@@ -4,11 +4,12 @@
 
 namespace grt {
 
-std::string BufferedTextFile::readLine() {
+TextLine BufferedTextFile::readLine(std::size_t longest) {
   if (atEnd()) throw DataError(name(), "ends before the line that was asked for");
   std::string line;
   bool endedByLineFeed = false;
-  while (!endedByLineFeed && (next_ < end_ || fill())) {
+  // One byte beyond the longest line may still be the CR of its line end.
+  while (!endedByLineFeed && line.size() <= longest + 1 && (next_ < end_ || fill())) {
     const char byte = static_cast<char>(buffer_[next_++]);
     if (byte == '\n') {
       endedByLineFeed = true;
@@ -18,7 +19,11 @@ std::string BufferedTextFile::readLine() {
   }
   // A CR counts as part of the line end only right before its LF; a lone CR is the line's own.
   if (endedByLineFeed && line.ends_with('\r')) line.pop_back();
-  return line;
+  if (line.size() > longest) {
+    line.resize(longest);
+    return {std::move(line), true};
+  }
+  return {std::move(line), false};
 }
 
 bool BufferedTextFile::atEnd() { return next_ == end_ && !fill(); }

@@ -16,7 +16,7 @@ namespace grt {
 class BufferedTextFile : public TextFile {
  public:
   // Fails with "ends before the line that was asked for" when no line remains.
-  std::string readLine() final;
+  TextLine readLine(std::size_t longest) final;
   bool atEnd() final;
 
  protected:

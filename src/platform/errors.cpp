@@ -17,13 +17,15 @@ std::string osMessage(const std::string& operation, const std::string& fileName,
 }
 
 // The signal's name as the shell gives it. A table of our own rather than the C library's: not
-// every C library can name a signal, and only these three ever stop a run.
+// every C library can name a signal, and only these four ever stop a run.
 std::string signalName(int signalNumber) {
   switch (signalNumber) {
     case kHangupSignal:
       return "SIGHUP";
     case kInterruptSignal:
       return "SIGINT";
+    case kQuitSignal:
+      return "SIGQUIT";
     case kTerminateSignal:
       return "SIGTERM";
   }

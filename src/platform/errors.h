@@ -49,7 +49,8 @@ class DataError : public FileError {
   std::string problem_;
 };
 
-// A termination signal (SIGINT, SIGTERM, SIGHUP) arrived; the run unwinds and then dies by it.
+// A termination signal (SIGINT, SIGQUIT, SIGTERM, SIGHUP) arrived; the run unwinds and then dies by
+// it.
 class Interrupted : public std::runtime_error {
  public:
   explicit Interrupted(int signalNumber);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -73,6 +74,14 @@ class RecordFile {
   virtual std::vector<ExtendedAttribute> extendedAttributes() = 0;
 };
 
+// One line of a text file.
+struct TextLine {
+  std::string text;
+  // The line goes on beyond the bytes asked for. The rest of it is not read, however long: a file
+  // that is one endless line costs no more memory than a short one.
+  bool cut = false;
+};
+
 // A text file read line by line. A line ends at LF or CR LF; neither belongs to the line, and the
 // last line may end at the end of the file.
 class TextFile {
@@ -80,7 +89,8 @@ class TextFile {
   virtual ~TextFile() = default;
 
   virtual const std::string& name() const = 0;
-  virtual std::string readLine() = 0;  // fails when no line remains
+  // The next line, or its first `longest` bytes when it is longer. Fails when no line remains.
+  virtual TextLine readLine(std::size_t longest) = 0;
   virtual bool atEnd() = 0;
   virtual void close() = 0;
 };

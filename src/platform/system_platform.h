@@ -12,6 +12,12 @@
 
 namespace grt {
 
+// Called first thing in main: opens the null device on each of standard input, output and error
+// that the program was started without (`grtbook-upgrade door.cfg <&-`, as some schedulers start
+// programs). Otherwise the next file opened would take that number and be read as the keyboard or
+// written as the screen. When even that fails the program cannot run safely and exits with 1.
+void openMissingStandardStreams();
+
 // The arguments after the program's name, as UTF-8 texts.
 std::vector<std::string> programArguments(int argc, char** argv);
 

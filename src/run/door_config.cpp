@@ -26,6 +26,11 @@ std::string withoutLeadingBlanks(std::string text) {
   return text;
 }
 
+// The door's lines are captions, names and settings of its own, a DOS program's text lines far
+// shorter than this. A longer line means that the wrong file was named, and reading it whole could
+// take any amount of memory.
+constexpr std::size_t kLongestLine = 256 * 1024;
+
 // DOS editors end a text file with a Ctrl-Z byte: the file ends there, and whatever follows it
 // (often nothing more than that byte) is no line of the configuration.
 constexpr char kDosEndOfFile = '\x1A';
@@ -37,13 +42,19 @@ class ConfigLines {
   bool atEnd() { return ended_ || file_->atEnd(); }
 
   std::string readLine() {
-    std::string line = file_->readLine();
-    std::size_t end = line.find(kDosEndOfFile);
+    TextLine line = file_->readLine(kLongestLine);
+    ++linesRead_;
+    std::size_t end = line.text.find(kDosEndOfFile);
     if (end != std::string::npos) {
-      line.erase(end);
+      line.text.erase(end);
       ended_ = true;
+    } else if (line.cut) {
+      throw DataError(file_->name(),
+                      "line " + std::to_string(linesRead_) + " is longer than " +
+                          withThousandsSeparators(static_cast<std::int64_t>(kLongestLine)) +
+                          " bytes, more than any line of a door configuration");
     }
-    return line;
+    return std::move(line.text);
   }
 
   void close() { file_->close(); }
@@ -51,6 +62,7 @@ class ConfigLines {
  private:
   // Dropping it on any way out closes the file.
   std::unique_ptr<TextFile> file_;
+  int linesRead_ = 0;
   bool ended_ = false;
 };
 

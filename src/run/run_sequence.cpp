@@ -37,6 +37,7 @@ std::string stoppedMessage(const std::string& reason, const ScanResult& scan,
 
 void convertAll(Platform& platform, const DoorConfig& config, const ScanResult& scan) {
   platform.console.clearScreen();
+  CardStamps stamps(platform.clock);  // one rising sequence of codes through every category
   for (std::size_t i = 0; i < scan.categories.size(); ++i) {
     const CategoryStatus& category = scan.categories[i];
     try {
@@ -46,7 +47,7 @@ void convertAll(Platform& platform, const DoorConfig& config, const ScanResult& 
         continue;
       }
       showConvertingLine(platform.console, config.categories[i]);
-      convertCategory(platform.files, platform.clock, category);
+      convertCategory(platform.files, stamps, category);
     } catch (const Interrupted& interrupted) {
       throw PassStopped(stoppedMessage(interrupted.what(), scan, i), interrupted.signalNumber());
     } catch (const ReplacedButNotSynced& error) {

@@ -36,6 +36,14 @@ ClockReading FakeClock::now() {
 void FakeClock::sleepUntilNextSecond() {
   ++seconds_;
   ++secondsSlept_;
+  ++waits_;
+  for (const auto& [after, seconds] : steps_) {
+    if (after == waits_) seconds_ += static_cast<std::time_t>(seconds);
+  }
+}
+
+void FakeClock::stepAfter(std::int64_t sleeps, std::int64_t seconds) {
+  steps_.emplace_back(sleeps, seconds);
 }
 
 void FakeClock::sleepSeconds(std::int32_t seconds) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <ctime>
+#include <utility>
+#include <vector>
 
 #include "platform/clock.h"
 
@@ -17,6 +19,10 @@ class FakeClock : public Clock {
   void sleepUntilNextSecond() override;
   void sleepSeconds(std::int32_t seconds) override;
 
+  // After its `sleeps`-th wait for the next second the clock also moves by `seconds`: back when
+  // negative, as the autumn change or a clock corrected by hand moves it, forward otherwise.
+  void stepAfter(std::int64_t sleeps, std::int64_t seconds);
+
   int readings() const { return readings_; }
   std::int64_t secondsSlept() const { return secondsSlept_; }
 
@@ -24,6 +30,8 @@ class FakeClock : public Clock {
   std::time_t seconds_;
   int readings_ = 0;
   std::int64_t secondsSlept_ = 0;
+  std::int64_t waits_ = 0;
+  std::vector<std::pair<std::int64_t, std::int64_t>> steps_;  // after which wait, by how much
 };
 
 }  // namespace grt::test

@@ -114,9 +114,9 @@ class ObservedTextFile : public TextFile {
       : owner_(owner), real_(std::move(real)) {}
 
   const std::string& name() const override { return real_->name(); }
-  std::string readLine() override {
+  TextLine readLine(std::size_t longest) override {
     owner_.observe({"read", name(), ""});
-    return real_->readLine();
+    return real_->readLine(longest);
   }
   bool atEnd() override { return real_->atEnd(); }
   void close() override { closeObserved(owner_, *real_); }

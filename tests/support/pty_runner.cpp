@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <string.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -127,6 +128,13 @@ void runAsJob(Pipe input, Pipe output, Pipe error) {
   if (input.readEnd >= 0) dup2(input.readEnd, STDIN_FILENO);
   if (output.writeEnd >= 0) dup2(output.writeEnd, STDOUT_FILENO);
   if (error.writeEnd >= 0) dup2(error.writeEnd, STDERR_FILENO);
+  for (int fd : program.closedStreams) close(fd);
+  if (program.allowCoreFiles) {
+    rlimit core{};
+    getrlimit(RLIMIT_CORE, &core);
+    core.rlim_cur = core.rlim_max;
+    setrlimit(RLIMIT_CORE, &core);
+  }
   if (!program.workingDirectory.empty() && chdir(program.workingDirectory.c_str()) != 0) {
     const char message[] = "pty runner: cannot enter the working directory\n";
     [[maybe_unused]] auto ignored = write(STDERR_FILENO, message, sizeof message - 1);
@@ -350,12 +358,17 @@ std::optional<ExitStatus> PtyRunner::waitForExit(std::chrono::milliseconds timeo
   auto deadline = Clock::now() + timeout;
   while (!status_) {
     int status = 0;
-    pid_t result = waitpid(pid_, &status, WNOHANG);
+    rusage usage{};
+    pid_t result = wait4(pid_, &status, WNOHANG, &usage);
     if (result < 0 && errno != EINTR) fail("cannot wait for the program");
     if (result == pid_) {
       ExitStatus exitStatus;
       if (WIFEXITED(status)) exitStatus.exitCode = WEXITSTATUS(status);
-      if (WIFSIGNALED(status)) exitStatus.signalNumber = WTERMSIG(status);
+      if (WIFSIGNALED(status)) {
+        exitStatus.signalNumber = WTERMSIG(status);
+        exitStatus.coreDumped = WCOREDUMP(status);
+      }
+      exitStatus.peakMemoryKib = usage.ru_maxrss;
       status_ = exitStatus;
       break;
     }

@@ -35,11 +35,18 @@ struct PtyProgram {
   // under the session's leader, which stands in for the shell and ends as the program ends. Only
   // then do Ctrl-Z and SIGTSTP stop it: the system ignores them in a group with no shell above it.
   bool asJob = false;
+  // Standard streams (0, 1, 2) the program is started without, as some schedulers start programs.
+  std::vector<int> closedStreams{};
+  // Raise the limit on core files as far as it goes, so that a program that dumps core leaves one
+  // in its working directory.
+  bool allowCoreFiles = false;
 };
 
 struct ExitStatus {
   int exitCode = -1;     // -1 when the program died by a signal
   int signalNumber = 0;  // 0 when the program exited
+  bool coreDumped = false;
+  long peakMemoryKib = 0;  // the most memory the program held at once
   bool exited() const { return signalNumber == 0; }
   std::string describe() const;
 };

@@ -12,7 +12,8 @@ Bytes realConversion(const Bytes& oldFile, Clock& clock) {
   work.writeBytes("cat1.dat", oldFile);
   WorkingDirectory cwd(work.path());
   SystemFileSystem files;
-  convertCategory(files, clock, examineCategory(files, 1));
+  CardStamps stamps(clock);
+  convertCategory(files, stamps, examineCategory(files, 1));
   return work.readBytes("cat1.dat");
 }
 

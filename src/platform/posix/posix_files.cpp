@@ -438,6 +438,8 @@ bool PosixFileSystem::canCreateFilesIn(const std::string& directory) {
 
 std::optional<std::string> PosixFileSystem::replacementProblem(const std::string& /*path*/) {
   return std::nullopt;
+}
+
 namespace {
 
 class PosixDirectory : public Directory {

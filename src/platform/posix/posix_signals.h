@@ -12,7 +12,7 @@ namespace grt {
 
 // The termination signals that stop a run: their handlers only record them, and every wait
 // wakes up for them.
-inline constexpr std::array<int, 3> kInterruptSignals{SIGINT, SIGTERM, SIGHUP};
+inline constexpr std::array<int, 4> kInterruptSignals{SIGINT, SIGQUIT, SIGTERM, SIGHUP};
 
 // A set holding exactly these signals. Safe in a signal handler.
 sigset_t signalSet(std::initializer_list<int> signalNumbers);

@@ -2,6 +2,7 @@
 
 #include <signal.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "platform/errors.h"
@@ -9,7 +10,8 @@
 
 namespace grt {
 
-static_assert(SIGHUP == kHangupSignal && SIGINT == kInterruptSignal && SIGTERM == kTerminateSignal,
+static_assert(SIGHUP == kHangupSignal && SIGINT == kInterruptSignal && SIGQUIT == kQuitSignal &&
+                  SIGTERM == kTerminateSignal,
               "messages and exit statuses name the signals by these numbers");
 
 namespace {
@@ -38,6 +40,14 @@ void throwIfInterrupted() {
 std::optional<std::string> stoppedInSystemWords(int /*signalNumber*/) { return std::nullopt; }
 
 void dieBySignal(int signalNumber) {
+  if (signalNumber == SIGQUIT) {
+    // Its default action also dumps core: a run stopped by Ctrl-\ leaves no core file among the
+    // card files, any more than one stopped by Ctrl-C. It still dies by SIGQUIT.
+    rlimit core{};
+    getrlimit(RLIMIT_CORE, &core);
+    core.rlim_cur = 0;
+    setrlimit(RLIMIT_CORE, &core);
+  }
   signal(signalNumber, SIG_DFL);
   const sigset_t set = signalSet({signalNumber});
   sigprocmask(SIG_UNBLOCK, &set, nullptr);

@@ -2,7 +2,12 @@
 
 #include "platform/system_parts.h"
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
 
 #include "platform/posix/posix_files.h"
 #include "platform/posix/system_clock.h"
@@ -12,6 +17,23 @@
 #include "platform/system_platform.h"
 
 namespace grt {
+
+void openMissingStandardStreams() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // open gives the lowest free number, which is this one.
+    const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    const int reason = errno;
+    if (opened == fd) continue;
+    // The lower numbers are all open by now, so only a failed open ends here.
+    const std::string message = "cannot open '/dev/null' for the missing standard stream " +
+                                std::to_string(fd) + ": " + std::strerror(reason) + "\n";
+    if (fcntl(STDERR_FILENO, F_GETFD) != -1) {
+      [[maybe_unused]] auto ignored = write(STDERR_FILENO, message.data(), message.size());
+    }
+    _exit(1);
+  }
+}
 
 std::vector<std::string> programArguments(int argc, char** argv) {
   return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);

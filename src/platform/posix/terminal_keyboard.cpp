@@ -36,8 +36,8 @@ long long millisecondsUntil(const timespec& deadline) {
   return (deadline.tv_sec - now.tv_sec) * 1000LL + (deadline.tv_nsec - now.tv_nsec) / 1000000;
 }
 
-// Blocks SIGINT, SIGTERM, SIGHUP and SIGCONT while it lives, so that a wait can check for a
-// pending interrupt or resume and then start without a window in which the signal could slip by
+// Blocks SIGINT, SIGQUIT, SIGTERM, SIGHUP and SIGCONT while it lives, so that a wait can check for
+// a pending interrupt or resume and then start without a window in which the signal could slip by
 // unnoticed.
 class InterruptsBlocked {
  public:
@@ -155,8 +155,8 @@ TerminalMode::TerminalMode(int fd) : fd_(fd) {
   if (tcgetattr(fd, &original_) != 0) throw OsError("read the settings of", describeFd(fd), errno);
   isTerminal_ = true;
   termios keyAtATime = original_;
-  // No line editing and no echo; ISIG stays, so Ctrl-C still interrupts. Without IEXTEN and IXON,
-  // Ctrl-V, Ctrl-S and Ctrl-Q are keys like any other rather than terminal controls.
+  // No line editing and no echo; ISIG stays, so Ctrl-C and Ctrl-\ still interrupt. Without IEXTEN
+  // and IXON, Ctrl-V, Ctrl-S and Ctrl-Q are keys like any other rather than terminal controls.
   keyAtATime.c_lflag &= ~(ICANON | ECHO | IEXTEN);
   keyAtATime.c_iflag &= ~IXON;
   // NOFLSH: Ctrl-Z must not throw away a key typed before it; the stop keeps it for the prompt.

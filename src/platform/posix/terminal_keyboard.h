@@ -29,9 +29,9 @@ class TerminalMode;
 // the terminal to key-at-a-time mode for as long as it lives and reads escape sequences as one
 // key: while it lives, the terminal hands over each key as it is typed, without echoing it.
 // Nothing is flushed on the way in: a key typed before the switch is still waiting to be read
-// afterwards. Ctrl-C still raises SIGINT. Ctrl-Z gives the terminal its settings back before the
-// program stops, and fg puts this mode back (see terminal_suspend.h). Anything else (a pipe, a
-// file) is read as is, each byte one key, until its end.
+// afterwards. Ctrl-C still raises SIGINT, Ctrl-\ SIGQUIT. Ctrl-Z gives the terminal its settings
+// back before the program stops, and fg puts this mode back (see terminal_suspend.h). Anything else
+// (a pipe, a file) is read as is, each byte one key, until its end.
 class TerminalKeyboard : public SystemKeyboard {
  public:
   explicit TerminalKeyboard(int fd);
@@ -39,8 +39,8 @@ class TerminalKeyboard : public SystemKeyboard {
   TerminalKeyboard& operator=(const TerminalKeyboard&) = delete;
   ~TerminalKeyboard() override;
 
-  // Throws Interrupted when SIGINT, SIGTERM or SIGHUP arrives before a key does; "" after a resume
-  // in the foreground (Ctrl-Z, then fg), before any key, even one typed before the stop.
+  // Throws Interrupted when SIGINT, SIGQUIT, SIGTERM or SIGHUP arrives before a key does; "" after
+  // a resume in the foreground (Ctrl-Z, then fg), before any key, even one typed before the stop.
   std::optional<std::string> waitKey() override;
 
   // Later calls do nothing.

@@ -15,6 +15,9 @@
 
 namespace grt {
 
+// A Windows program's files never take the place of a missing standard handle: nothing to do.
+void openMissingStandardStreams() {}
+
 // The arguments come from the wide command line, not from argv, whose texts are in the ANSI code
 // page and have already lost every character that it lacks.
 std::vector<std::string> programArguments(int /*argc*/, char** /*argv*/) {
