@@ -373,6 +373,7 @@ std::vector<HostileCase> hostileCases() {
 }
 
 TEST(HostileInput, EachCaseEndsWithItsMessageAndStatusAndWritesOnlyWhatItShould) {
+  GRTBOOK_SKIP_WITHOUT_FAST_CLOCK();
   for (const HostileCase& c : hostileCases()) {
     SCOPED_TRACE(c.name);
     test::TempDir dir;
@@ -470,6 +471,7 @@ TEST(HostileInput, AHugeConfigurationIsReadOnlyAsFarAsTheProgramNeeds) {
 // At a smart terminal in a UTF-8 locale the same names show as the door's own screen would show
 // their bytes, and none of their escape sequences reaches the terminal.
 TEST(HostileInput, ASmartTerminalShowsTheGlyphsOfHostileNamesAndObeysNoneOfThem) {
+  GRTBOOK_SKIP_WITHOUT_FAST_CLOCK();
   test::TempDir dir;
   writeSmallDatabase(dir);
   dir.writeText(

@@ -24,6 +24,7 @@
 #include "screen/screen_texts.h"
 #include "support/card_fixtures.h"
 #include "support/card_invariant.h"
+#include "support/fast_clock.h"
 #include "support/fast_upgrade.h"
 #include "support/observed_file_system.h"
 #include "support/pty_runner.h"
@@ -54,6 +55,7 @@ class SharedFilesPosixTest : public ::testing::Test {
 // The real program twice in one directory: the second refuses at once while the first waits at
 // its prompt, and the first then finishes undisturbed.
 TEST_F(SharedFilesPosixTest, TwoRealRunsInOneDirectory) {
+  GRTBOOK_SKIP_WITHOUT_FAST_CLOCK();
   const test::DirectoryState before = test::readDirectoryState(dir.path());
   const test::DirectoryState converted = convertedFrom(before);
   test::PtyRunner first(test::upgradeWithFastClock(dir, 100));

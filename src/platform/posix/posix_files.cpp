@@ -25,6 +25,10 @@
 
 namespace grt {
 
+// A 32-bit system's build asks for 64-bit file information (see CMakeLists.txt): without it a
+// large file or a large inode number makes stat fail with EOVERFLOW.
+static_assert(sizeof(off_t) == 8 && sizeof(ino_t) == 8, "file sizes and inode numbers are 64-bit");
+
 namespace {
 
 FileInfo infoOf(const struct stat& st) {
