@@ -3,7 +3,10 @@ BUILD ?= build
 DEMO_DIR = $(BUILD)/demo
 CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all build programs test demo demo-downgrade deb clean windows windows-test
+.PHONY: all build programs test demo demo-downgrade deb clean windows windows-test cross-test
+
+# The programs that `make programs` and the cross builds make; a new program is one more name here.
+PROGRAMS = grtbook-upgrade grtbook-downgrade grtbook-inspect
 
 all: build
 
@@ -16,7 +19,7 @@ build:
 # are all it needs; a build directory that exists keeps its settings.
 programs:
 	$(CONFIGURE) $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DBUILD_TESTING=OFF)
-	cmake --build $(BUILD) --parallel 2 --target grtbook-upgrade grtbook-downgrade grtbook-inspect
+	cmake --build $(BUILD) --parallel 2 --target $(PROGRAMS)
 
 # The tests also run the real program with a fast clock (libfaketime) and check the man pages;
 # on a fresh machine the first run installs those tools. Warnings are errors here.
@@ -58,20 +61,22 @@ demo-downgrade: programs
 	    printf P | ../grtbook-downgrade door.cfg; \
 	  fi; status=$$?; [ $$status -eq 0 ] || [ $$status -eq 3 ]
 	@echo "The files after the way back, and the check against the converted copy:"
-	cd $(DEMO_DIR) && ../grtbook-inspect cat*.dat
+	cd $(DEMO_DIR) && ../grtbook-inspect --cards cat*.dat
 	cd $(DEMO_DIR) && ../grtbook-inspect --compare converted .
 	@echo "And up again:"
 	cd $(DEMO_DIR) && printf P | ../grtbook-upgrade door.cfg
 
-# A Debian package of the programs and their man pages, in $(BUILD).
+# A Debian package of the programs and their man pages, in $(BUILD). Its Maintainer is whoever
+# builds it: MAINTAINER="Name <address>" (kept for later runs), or DEBFULLNAME and DEBEMAIL.
 deb: programs
+	$(if $(MAINTAINER),cmake -S . -B $(BUILD) -DGRTBOOK_PACKAGE_MAINTAINER="$(MAINTAINER)")
 	cd $(BUILD) && cpack -G DEB
 
 # The Windows programs, cross-built with MinGW-w64, linked statically and stripped, for 32-bit
 # (x86, i686-w64-mingw32: Windows 7 to 10 where the door runs under NTVDM) and 64-bit Windows
 # (x86_64): $(WINDOWS_BUILD)/ARCH/grtbook-upgrade.exe, grtbook-downgrade.exe and
-# grtbook-inspect.exe, and a zip for each, $(WINDOWS_BUILD)/grtbook-upgrade-windows-x86.zip and ...-x86_64.zip, with the operator's guide,
-# the README and the manual pages in HTML. windows-test runs, for both, the tests that hold on
+# grtbook-inspect.exe, and a zip for each, $(WINDOWS_BUILD)/grtbook-upgrade-windows-x86.zip and
+# ...-x86_64.zip, with the operator's guide, the README and the manual pages in HTML. windows-test runs, for both, the tests that hold on
 # Windows under Wine (the 32-bit ones under 32-bit Wine), and compares each .exe's screens and
 # conversion of the sample database with the Linux program's.
 WINDOWS_BUILD ?= build-windows
@@ -94,5 +99,29 @@ windows-test: build windows
 	  ctest --test-dir $(WINDOWS_BUILD)/$$arch --output-on-failure || exit 1; \
 	done
 
+# The Linux programs for a Raspberry Pi (arm64, armhf) or an old PC (i386), cross-built with
+# Debian's cross compilers (g++-aarch64-linux-gnu, g++-arm-linux-gnueabihf, g++-i686-linux-gnu) in
+# build-arm64, build-armhf and build-i386. `make deb BUILD=build-arm64` then packages one of them.
+# cross-test builds the tests for each and runs them under qemu-user, programs and all, and checks
+# that each converts the sample database as this machine's own program does.
+CROSS_TARGETS = arm64 armhf i386
+CROSS_CONFIGURE = cmake -S . -B build-$@ -DCMAKE_TOOLCHAIN_FILE=cmake/linux-$@.cmake \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRTBOOK_NATIVE_UPGRADE=$(abspath $(BUILD))/grtbook-upgrade
+.PHONY: $(CROSS_TARGETS) $(CROSS_TARGETS:%=cross-test-%)
+
+$(CROSS_TARGETS):
+	$(CROSS_CONFIGURE) $(if $(wildcard build-$@/CMakeCache.txt),,-DBUILD_TESTING=OFF) $(CROSS_OPTIONS)
+	cmake --build build-$@ --parallel 2 --target $(PROGRAMS)
+
+cross-test: $(CROSS_TARGETS:%=cross-test-%)
+
+$(CROSS_TARGETS:%=cross-test-%): cross-test-%: programs
+	tools/ensure-test-tools.sh
+	$(MAKE) --no-print-directory $* CROSS_OPTIONS="-DBUILD_TESTING=ON -DGRTBOOK_WERROR=ON $(CROSS_OPTIONS)"
+	cmake --build build-$* --parallel 2
+	ctest --test-dir build-$* --output-on-failure --parallel 2; status=$$?; \
+	  awk '/^\[ RUN/ { test = $$NF } /: Skipped$$/ { getline; print "skipped " test ": " $$0 }' \
+	    build-$*/Testing/Temporary/LastTest.log; exit $$status
+
 clean:
-	rm -rf $(BUILD) $(WINDOWS_BUILD)
+	rm -rf $(BUILD) $(WINDOWS_BUILD) $(CROSS_TARGETS:%=build-%)

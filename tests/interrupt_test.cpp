@@ -13,6 +13,7 @@
 #include "support/both_directions.h"
 #include "support/card_invariant.h"
 #include "support/door_database.h"
+#include "support/fast_clock.h"
 #include "support/fast_upgrade.h"
 
 namespace grt {
@@ -32,6 +33,7 @@ struct InterruptCase {
 class InterruptTest : public ::testing::TestWithParam<Direction> {};
 
 TEST_P(InterruptTest, StopsWithTheCategoryInProgressAsItWasAndSaysHowToFinish) {
+  GRTBOOK_SKIP_WITHOUT_FAST_CLOCK();
   const Direction direction = GetParam();
   const bool upgrade = direction == Direction::kUpgrade;
   const std::vector<InterruptCase> cases{

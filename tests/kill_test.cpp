@@ -17,6 +17,7 @@
 #include "support/card_invariant.h"
 #include "support/door_database.h"
 #include "support/fake_clock.h"
+#include "support/fast_clock.h"
 #include "support/fast_upgrade.h"
 #include "support/observed_file_system.h"
 #include "support/screen_console.h"
@@ -195,6 +196,7 @@ class RealKillTest : public ::testing::TestWithParam<Direction> {
 };
 
 TEST_P(RealKillTest, KilledAtAnyMomentTheProgramLosesNoCard) {
+  GRTBOOK_SKIP_WITHOUT_FAST_CLOCK();
   // How long an uninterrupted pass takes here, so the kill points cover it whatever the machine.
   auto passTime = 0ms;
   {

@@ -5,6 +5,7 @@
 // find them beside themselves. Each throws when its program is nowhere to be found.
 
 #include <string>
+#include <vector>
 
 #include "cards/direction.h"
 
@@ -17,5 +18,17 @@ std::string keyProbeProgram();   // key_probe, the keyboard's stand-in for the p
 
 // The program that converts in `direction`.
 std::string conversionProgram(Direction direction);
+
+// How to start a built program on this machine. Directly in a native build; in a cross build
+// through the emulator that runs the target's programs (qemu), which is then what is executed.
+struct ProgramStart {
+  std::vector<std::string> argv;         // argv[0] is the file to execute
+  std::vector<std::string> environment;  // as PtyProgram::environment, for the executed file
+};
+ProgramStart programStart(const std::string& path, const std::vector<std::string>& arguments,
+                          const std::vector<std::string>& environment);
+
+// Whether the built programs run under an emulator.
+bool programsEmulated();
 
 }  // namespace grt::test
