@@ -186,7 +186,7 @@ CategoryStatus examineCategoryIn(FileSystem& files, int k, const CategoryName& n
                                   quotedDirectory(status.directory) + " (for '" + kTempFileName +
                                   "')");
   }
-  if (std::optional<std::string> problem = files.replacementProblem(name.path)) {
+  if (std::optional<std::string> problem = files.replacementProblem(folder->nameOf(entry))) {
     throw DataError(fileName, *problem);
   }
   if (!files.canGiveOwner(status.info.owner)) {

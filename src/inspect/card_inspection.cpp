@@ -92,6 +92,7 @@ Inspection inspectCategoryFile(FileSystem& files, const std::string& fileName, b
   int recordLength = kOldRecordLength;
   std::string layout;   // what the scan recognises in the file
   std::string problem;  // or why it refuses the file
+  std::string warning;  // what the operator should know of a file it accepts
   try {
     CategoryStatus status = examineCategoryFile(files, fileName);
     if (status.layout == CategoryLayout::kConverted) {
@@ -100,8 +101,9 @@ Inspection inspectCategoryFile(FileSystem& files, const std::string& fileName, b
     } else {
       const std::int32_t uncounted = uncountedActiveCards(files, fileName, status.activeCount);
       inspection.oldActiveCount = status.activeCount;
-      inspection.uncountedCards = uncounted;
       layout = "old layout";
+      inspection.uncountedCards = uncounted;
+      if (uncounted > 0) warning = uncountedCardsText(uncounted, status.activeCount);
     }
     inspection.valid = true;
   } catch (const DataError& error) {
@@ -111,17 +113,12 @@ Inspection inspectCategoryFile(FileSystem& files, const std::string& fileName, b
     inspection.lines.push_back(name + ": unreadable: " + withoutControlBytes(error.what()));
     return inspection;
   }
-  // Cards the door never shows are worth a word in either form of the report.
-  const std::string uncounted =
-      inspection.uncountedCards > 0
-          ? uncountedCardsText(inspection.uncountedCards, *inspection.oldActiveCount)
-          : "";
   if (detail == InspectionDetail::kEveryRecord) {
     inspection.lines.push_back(
         name + ": " +
         (problem.empty() ? layout + " (" + std::to_string(recordLength) + "-byte records)"
                          : problem));
-    if (!uncounted.empty()) inspection.lines.push_back("  " + uncounted);
+    if (!warning.empty()) inspection.lines.push_back("  " + warning);
   }
   RecordTally tally;
   try {
@@ -140,7 +137,7 @@ Inspection inspectCategoryFile(FileSystem& files, const std::string& fileName, b
   if (detail == InspectionDetail::kSummary) {
     std::string line = name + ": " + (problem.empty() ? layout : problem);
     if (tally.headerCount) line += (problem.empty() ? ", " : "; ") + tallyText(tally);
-    if (!uncounted.empty()) line += "; " + uncounted;
+    if (!warning.empty()) line += "; " + warning;
     inspection.lines.push_back(line);
   }
   return inspection;
