@@ -43,8 +43,10 @@ demo: programs
 	@echo "The files after the run:"
 	cd $(DEMO_DIR) && ../grtbook-inspect --cards cat*.dat
 
-# A Debian package of both programs and their man pages, in $(BUILD).
+# A Debian package of both programs and their man pages, in $(BUILD). Its Maintainer is whoever
+# builds it: MAINTAINER="Name <address>" (kept for later runs), or DEBFULLNAME and DEBEMAIL.
 deb: programs
+	$(if $(MAINTAINER),cmake -S . -B $(BUILD) -DGRTBOOK_PACKAGE_MAINTAINER="$(MAINTAINER)")
 	cd $(BUILD) && cpack -G DEB
 
 # The Windows programs, cross-built with MinGW-w64, linked statically and stripped, for 32-bit

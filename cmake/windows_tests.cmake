@@ -56,6 +56,7 @@ add_executable(grtbook_tests EXCLUDE_FROM_ALL
   tests/conversion_check_test.cpp
   tests/shared_files_test.cpp
   tests/windows_files_test.cpp
+  tests/windows_security_test.cpp
   tests/windows_clock_test.cpp
   tests/windows_console_test.cpp
   tests/windows_keyboard_test.cpp
