@@ -3,7 +3,10 @@ BUILD ?= build
 DEMO_DIR = $(BUILD)/demo
 CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all build programs test demo deb clean windows windows-test
+.PHONY: all build programs test demo deb clean windows windows-test cross-test
+
+# The programs that `make programs` and the cross builds make; a new program is one more name here.
+PROGRAMS = grtbook-upgrade grtbook-inspect
 
 all: build
 
@@ -16,7 +19,7 @@ build:
 # are all it needs; a build directory that exists keeps its settings.
 programs:
 	$(CONFIGURE) $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DBUILD_TESTING=OFF)
-	cmake --build $(BUILD) --parallel 2 --target grtbook-upgrade grtbook-inspect
+	cmake --build $(BUILD) --parallel 2 --target $(PROGRAMS)
 
 # The tests also run the real program with a fast clock (libfaketime) and check the man pages;
 # on a fresh machine the first run installs those tools. Warnings are errors here.
@@ -76,5 +79,29 @@ windows-test: build windows
 	  ctest --test-dir $(WINDOWS_BUILD)/$$arch --output-on-failure || exit 1; \
 	done
 
+# The Linux programs for a Raspberry Pi (arm64, armhf) or an old PC (i386), cross-built with
+# Debian's cross compilers (g++-aarch64-linux-gnu, g++-arm-linux-gnueabihf, g++-i686-linux-gnu) in
+# build-arm64, build-armhf and build-i386. `make deb BUILD=build-arm64` then packages one of them.
+# cross-test builds the tests for each and runs them under qemu-user, programs and all, and checks
+# that each converts the sample database as this machine's own program does.
+CROSS_TARGETS = arm64 armhf i386
+CROSS_CONFIGURE = cmake -S . -B build-$@ -DCMAKE_TOOLCHAIN_FILE=cmake/linux-$@.cmake \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRTBOOK_NATIVE_UPGRADE=$(abspath $(BUILD))/grtbook-upgrade
+.PHONY: $(CROSS_TARGETS) $(CROSS_TARGETS:%=cross-test-%)
+
+$(CROSS_TARGETS):
+	$(CROSS_CONFIGURE) $(if $(wildcard build-$@/CMakeCache.txt),,-DBUILD_TESTING=OFF) $(CROSS_OPTIONS)
+	cmake --build build-$@ --parallel 2 --target $(PROGRAMS)
+
+cross-test: $(CROSS_TARGETS:%=cross-test-%)
+
+$(CROSS_TARGETS:%=cross-test-%): cross-test-%: programs
+	tools/ensure-test-tools.sh
+	$(MAKE) --no-print-directory $* CROSS_OPTIONS="-DBUILD_TESTING=ON -DGRTBOOK_WERROR=ON $(CROSS_OPTIONS)"
+	cmake --build build-$* --parallel 2
+	ctest --test-dir build-$* --output-on-failure --parallel 2; status=$$?; \
+	  awk '/^\[ RUN/ { test = $$NF } /: Skipped$$/ { getline; print "skipped " test ": " $$0 }' \
+	    build-$*/Testing/Temporary/LastTest.log; exit $$status
+
 clean:
-	rm -rf $(BUILD) $(WINDOWS_BUILD)
+	rm -rf $(BUILD) $(WINDOWS_BUILD) $(CROSS_TARGETS:%=build-%)

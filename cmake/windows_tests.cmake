@@ -3,19 +3,10 @@
 # over real files, the Windows platform's own tests, and the real .exe converting the sample
 # database. What needs fork, a pseudo-terminal or libfaketime stays with the Linux build.
 
-set(GRTBOOK_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest's sources")
-if(NOT EXISTS ${GRTBOOK_GTEST_SOURCE}/CMakeLists.txt)
-  message(STATUS "No GoogleTest sources in ${GRTBOOK_GTEST_SOURCE} (Debian's googletest): "
-                 "the Windows tests are left out")
+include(${CMAKE_CURRENT_LIST_DIR}/googletest_sources.cmake)
+if(NOT GRTBOOK_GTEST_FROM_SOURCES)
   return()
 endif()
-set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
-set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
-add_subdirectory(${GRTBOOK_GTEST_SOURCE} googletest EXCLUDE_FROM_ALL)
-# GoogleTest is not ours to keep free of warnings.
-target_compile_options(gtest PRIVATE -w)
-target_compile_options(gtest_main PRIVATE -w)
 # The Linux program whose result the Windows one must match.
 set(GRTBOOK_LINUX_UPGRADE ${CMAKE_SOURCE_DIR}/build/grtbook-upgrade CACHE FILEPATH
     "The Linux grtbook-upgrade, built beforehand")
@@ -56,6 +47,7 @@ add_executable(grtbook_tests EXCLUDE_FROM_ALL
   tests/conversion_check_test.cpp
   tests/shared_files_test.cpp
   tests/windows_files_test.cpp
+  tests/windows_security_test.cpp
   tests/windows_clock_test.cpp
   tests/windows_console_test.cpp
   tests/windows_keyboard_test.cpp
@@ -67,7 +59,7 @@ target_link_libraries(grtbook_tests PRIVATE grtbook grtbook_sample gtest gtest_m
 # One ctest entry for the whole test program: each start of Wine costs a second or more.
 add_test(NAME WindowsUnitTests COMMAND grtbook_tests --gtest_brief=1)
 add_test(NAME WindowsProgram.ConvertsTheSampleDatabaseAsLinuxDoes
-  COMMAND sh ${CMAKE_SOURCE_DIR}/tests/check_windows_conversion.sh
+  COMMAND sh ${CMAKE_SOURCE_DIR}/tests/check_emulated_conversion.sh
           $<TARGET_FILE:grtbook-upgrade> $<TARGET_FILE:grtbook-inspect> ${CMAKE_SOURCE_DIR}/examples
           ${GRTBOOK_LINUX_UPGRADE})
 add_test(NAME WindowsProgram.UnwindsOnCtrlC

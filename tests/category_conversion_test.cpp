@@ -97,6 +97,20 @@ TEST_F(CategoryConversionTest, ACardStampedAcrossMidnightGetsTheNewDay) {
   EXPECT_EQ(test::newRecords(dir.readBytes("cat1.dat"))[1].dateCode, 261213000000.0);
 }
 
+// A 32-bit time_t ends at 03:14:07 UTC on 19 January 2038; Raspberry Pis and old PCs may still
+// run the door then.
+TEST_F(CategoryConversionTest, CardsStampedPastJanuary2038GetTheirRealDates) {
+  test::FakeClock clock2038{2038, 1, 19, 3, 14, 6};
+  dir.writeBytes("cat1.dat",
+                 oldCategoryFile(3, {oldCard(1, "a"), oldCard(1, "b"), oldCard(1, "c")}));
+  convertScanned(files, clock2038, 1);
+  auto records = test::newRecords(dir.readBytes("cat1.dat"));
+  ASSERT_EQ(records.size(), 4u);
+  EXPECT_EQ(records[1].dateCode, 380119031407.0);
+  EXPECT_EQ(records[2].dateCode, 380119031408.0);
+  EXPECT_EQ(records[3].dateCode, 380119031409.0);
+}
+
 TEST_F(CategoryConversionTest, CountZeroGivesTheHeaderAloneWithoutReadingTheClock) {
   dir.writeBytes("cat1.dat", oldCategoryFile(0, {oldCard(1, "uncounted"), oldCard(0, "old")}));
   convertScanned(files, stamps, 1);

@@ -4,11 +4,15 @@
 # file, a compressed changelog and man pages, hardened programs: lintian, when it is installed,
 # finds no error, warning or hardening-no-* tag), and once unpacked into a scratch root with
 # `dpkg -x`, its program runs and its man pages render cleanly. Never touches the machine's own
-# packages. Usage: check_deb_package.sh BUILD_DIR SOURCE_DIR VERSION
+# packages. A cross build's package is for its target's architecture, and its program runs under
+# the emulator that GRTBOOK_EMULATOR names (qemu-aarch64 -L /usr/aarch64-linux-gnu).
+# Usage: check_deb_package.sh BUILD_DIR SOURCE_DIR VERSION [ARCHITECTURE]
 set -eu
 build=$1
 source=$2
 version=$3
+architecture=${4:-$(dpkg --print-architecture)}
+emulator=${GRTBOOK_EMULATOR:-}
 work=$(mktemp -d "${TMPDIR:-/tmp}/grtbook-deb-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 fail() {
@@ -33,14 +37,19 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Package)" = grtbook-upgrade ] || fail "Package is '$(field Package)'"
 [ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)', not '$version'"
 [ "$(field Maintainer)" = "$maintainer" ] || fail "Maintainer is '$(field Maintainer)'"
+[ "$(field Architecture)" = "$architecture" ] ||
+  fail "Architecture is '$(field Architecture)', not '$architecture'"
+[ "$(basename "$deb")" = "grtbook-upgrade_${version}_$architecture.deb" ] || fail "named $(basename "$deb")"
 case "$(field Depends)" in *libc6*) ;; *) fail "Depends is '$(field Depends)', without libc6" ;; esac
+# Only the target's own package names: no ":arm64" qualifier, no cross compiler's package.
+case "$(field Depends)" in *:* | *-cross*) fail "Depends is '$(field Depends)'" ;; esac
 [ -n "$(field Description)" ] || fail "no Description"
 
 dpkg -x "$deb" "$work/root"
 for program in grtbook-upgrade grtbook-inspect; do
   [ -x "$work/root/usr/bin/$program" ] || fail "no usr/bin/$program"
 done
-shown=$("$work/root/usr/bin/grtbook-upgrade" --version) || fail "grtbook-upgrade --version failed"
+shown=$($emulator "$work/root/usr/bin/grtbook-upgrade" --version) || fail "grtbook-upgrade --version failed"
 [ "$shown" = "grtbook-upgrade $version" ] || fail "grtbook-upgrade --version says '$shown'"
 doc="$work/root/usr/share/doc/grtbook-upgrade"
 head -n 1 "$doc/copyright" | grep -q "^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ||
@@ -65,4 +74,4 @@ if command -v lintian >/dev/null; then
 else
   checked="not checked by lintian, which is not installed"
 fi
-echo "package: $(basename "$deb") installs, runs, has clean man pages and is $checked"
+echo "package: $(basename "$deb") installs, runs${emulator:+ under ${emulator%% *}}, has clean man pages and is $checked"

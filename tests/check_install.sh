@@ -1,6 +1,7 @@
 #!/bin/sh
 # `cmake --install` must put both programs and both man pages where an operator finds them.
-# Installs into a scratch root (DESTDIR), never into the machine. Usage: check_install.sh BUILD_DIR
+# Installs into a scratch root (DESTDIR), never into the machine. A cross build's programs run under
+# the emulator that GRTBOOK_EMULATOR names. Usage: check_install.sh BUILD_DIR
 set -eu
 build=$1
 root=$(mktemp -d "${TMPDIR:-/tmp}/grtbook-install-XXXXXX")
@@ -14,7 +15,7 @@ done
 [ "$status" -eq 0 ] || exit 1
 # The installed inspector runs: with no file named it says how it is used and exits 2.
 set +e
-"$root/usr/local/bin/grtbook-inspect" 2>/dev/null
+${GRTBOOK_EMULATOR:-} "$root/usr/local/bin/grtbook-inspect" 2>/dev/null
 code=$?
 set -e
 [ "$code" -eq 2 ] || { echo "installed grtbook-inspect exited $code, not 2"; exit 1; }

@@ -79,5 +79,15 @@ tr -d '\r' <"$work/err.txt" | grep -qx "grtbook-upgrade: cannot open 'cat3.dat':
 [ ! -s "$work/out.txt" ] || fail "held open: something was drawn: $(cat "$work/out.txt")"
 unchanged
 
-[ "$failed" -eq 0 ] && echo "wildcards, a read-only file and a file held open: as a Windows operator needs"
+# --help names the guide in the zip, not a man page, and fits an 80-column console.
+for program in "$exe" "$inspect"; do
+  "$wine" "$program" --help 2>&1 | tr -d '\r' >"$work/help.txt"
+  name=$(basename "$program" .exe)
+  [ "$(tail -n 1 "$work/help.txt")" = "Full documentation: GUIDE.TXT and $name.html, beside the program" ] ||
+    fail "$name --help ends: $(tail -n 1 "$work/help.txt")"
+  long=$(awk 'length > 79' "$work/help.txt")
+  [ -z "$long" ] || fail "$name --help has lines over 79 columns: $long"
+done
+
+[ "$failed" -eq 0 ] && echo "--help, wildcards, a read-only file and a file held open: as a Windows operator needs"
 exit "$failed"

@@ -22,7 +22,11 @@ program=$!
 # Wait until the pass has begun, then interrupt the Windows process itself.
 for _ in $(seq 100); do grep -q Converting out.txt 2>/dev/null && break; sleep 0.1; done
 sleep 1.5
-pid=$(pgrep -f "$exe door.cfg" | head -1)
+# Wine shows a 64-bit program's command line with its Windows path, a 32-bit one's as it was given.
+winexe=$(WINEDEBUG=-all "$wine" winepath -w "$exe" 2>/dev/null || true)
+pid=$(ps -eo pid=,args= | A="$exe door.cfg" B="$winexe door.cfg" awk '
+        (index($0, ENVIRON["A"]) || (ENVIRON["B"] != " door.cfg" && index($0, ENVIRON["B"]))) &&
+        !/start\.exe|awk/ { print $1; exit }')
 [ -n "$pid" ] || { echo "the program was not running"; cat out.txt err.txt; exit 1; }
 kill -INT "$pid"
 status=0

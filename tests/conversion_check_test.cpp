@@ -275,7 +275,8 @@ TEST_F(ConversionCheckTest, ACategoryConvertedBeforeTheBackupMustBeTheSameByteFo
        "the same as 'backup/cat2.dat', which was already converted: the header and all 3 cards "
        "byte for byte, date codes included"},
       {"deleted", [](Bytes& f) { f.clear(); },
-       "cannot open 'new/cat2.dat': " + missingFileReason()},
+       // The lookup's own words, on every system.
+       "cannot open 'new/cat2.dat': No such file or directory"},
       {"cut short by a card", [](Bytes& f) { f.resize(f.size() - kNewRecordLength); },
        "card 3 of 3 is missing: the file ends after card 2"},
       {"cut inside a record", [](Bytes& f) { f.resize(f.size() - 10); },

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/cp437.h"
+#include "support/built_programs.h"
 
 namespace grt {
 namespace {
@@ -28,6 +29,16 @@ std::string iconvGlyph(std::uint8_t byte) {
 }
 
 TEST(Cp437Test, UpperHalfMatchesTheSystemCodePageTable) {
+  // Under qemu the test runs on the cross compiler's C library, which comes without the modules
+  // (gconv) that iconv loads for its code pages; the table is the same for every target.
+  if (test::programsEmulated()) {
+    iconv_t cd = iconv_open("UTF-8", "CP437");
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+      GTEST_SKIP() << "cannot run under qemu: the target's C library has no CP437 module for "
+                      "iconv on this machine";
+    }
+    iconv_close(cd);
+  }
   for (int b = 0x80; b <= 0xFF; ++b) {
     const auto byte = static_cast<std::uint8_t>(b);
     EXPECT_EQ(cp437Glyph(byte), iconvGlyph(byte)) << "byte 0x" << std::hex << b;

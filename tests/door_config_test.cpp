@@ -114,14 +114,14 @@ const std::vector<ConfigCase> kConfigCases = {
      "Sample BBS",
      "Since 12-24-93",
      {"Birthday"}},
-    {"a name of 4,096 bytes, the longest line taken",
-     doorLines({std::string(4096, 'n')}),
+    {"a name as long as a line may be",
+     doorLines({std::string(kLongestConfigLine, 'n')}),
      true,
      "Sample BBS",
      "Since 12-24-93",
-     {std::string(4096, 'n')}},
+     {std::string(kLongestConfigLine, 'n')}},
     {"a long line behind the blank line that ends the list is never read",
-     doorLines({"Birthday", "", std::string(300'000, 'x')}),
+     doorLines({"Birthday", "", std::string(kLongestConfigLine + 1000, 'x')}),
      false,
      "Sample BBS",
      "Since 12-24-93",
@@ -129,12 +129,12 @@ const std::vector<ConfigCase> kConfigCases = {
     {"a long line behind the thirtieth name is never read",
      [] {
        Lines lines = doorLines(numberedNames(30));
-       lines.push_back(std::string(300'000, 'x'));
+       lines.push_back(std::string(kLongestConfigLine + 1000, 'x'));
        return lines;
      }(),
      false, "Sample BBS", "Since 12-24-93", numberedNames(30)},
     {"a DOS end-of-file byte early in a long line ends the file there",
-     doorLines({"Birthday\x1A" + std::string(300'000, 'x')}),
+     doorLines({"Birthday\x1A" + std::string(kLongestConfigLine + 1000, 'x')}),
      false,
      "Sample BBS",
      "Since 12-24-93",
@@ -183,10 +183,12 @@ const std::vector<RefusedCase> kRefusedCases = {
      "has 5 lines; a door configuration has at least 9"},
     {"a first line of a million bytes without a line end", std::string(1'000'000, '\0'),
      "line 1 is longer than 262,144 bytes, more than any line of a door configuration"},
-    {"a line the door does not use, one byte too long",
-     configFileText(doorLines({"Birthday"}), "\r\n").insert(0, std::string(262145, 'x')),
+    {"a line the door does not use, too long",
+     configFileText(doorLines({"Birthday"}), "\r\n")
+         .insert(0, std::string(kLongestConfigLine + 1, 'x')),
      "line 1 is longer than 262,144 bytes, more than any line of a door configuration"},
-    {"a category name too long", configFileText(doorLines({"Birthday", std::string(300000, 'n')})),
+    {"a category name too long",
+     configFileText(doorLines({"Birthday", std::string(kLongestConfigLine + 1, 'n')})),
      "line 11 is longer than 262,144 bytes, more than any line of a door configuration"},
 };
 

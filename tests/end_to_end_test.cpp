@@ -195,6 +195,7 @@ TEST(EndToEnd, WithoutAFileNameShowsTheUsageScreen) {
 // ---- The no-cards end ----
 
 TEST(EndToEnd, WithNoActiveCardShowsTheMessageAndPausesBeforeEndingWell) {
+  GRTBOOK_SKIP_WITHOUT_FAST_CLOCK();
   struct Case {
     const char* what;
     std::vector<Category> categories;
@@ -331,6 +332,7 @@ std::optional<std::time_t> dateCodeTime(double code) {
 }
 
 TEST(EndToEnd, PConvertsEveryCategoryByteForByteWithRisingDateCodes) {
+  GRTBOOK_SKIP_WITHOUT_FAST_CLOCK();
   TempDir dir;
   const std::vector<Category> categories = threeCategories();
   writeDoor(dir, categories);
@@ -400,6 +402,7 @@ TEST(EndToEnd, PConvertsEveryCategoryByteForByteWithRisingDateCodes) {
 // the prompt. To be sure the key comes before the prompt, the footer caption is long enough that
 // the program cannot finish drawing the box until the test reads the terminal.
 TEST(EndToEnd, AKeyTypedBeforeThePromptAnswersItUnseen) {
+  GRTBOOK_SKIP_WITHOUT_FAST_CLOCK();
   TempDir dir;
   writeDoor(dir, {{"Birthday", 1, {patternedCard(0, 1), patternedCard(1, 2)}}},
             std::string(200000, 'x'));
@@ -430,6 +433,7 @@ TEST(EndToEnd, AKeyTypedBeforeThePromptAnswersItUnseen) {
 // ---- Output that is not a terminal ----
 
 TEST(EndToEnd, ThroughPipesTheOutputIsPlainLines) {
+  GRTBOOK_SKIP_WITHOUT_FAST_CLOCK();
   TempDir dir;
   writeDoor(dir, threeCategories());
 
@@ -613,6 +617,7 @@ PtyProgram asJob(PtyProgram p) {
 }
 
 TEST(EndToEnd, CtrlZAtThePromptGivesBackTheTerminalAndFgDrawsThePromptAgain) {
+  GRTBOOK_SKIP_WITHOUT_FAST_CLOCK();
   TempDir dir;
   writeDoor(dir, threeCategories());
 
@@ -652,6 +657,7 @@ TEST(EndToEnd, CtrlZAtThePromptGivesBackTheTerminalAndFgDrawsThePromptAgain) {
 // The program is busy drawing (the caption is longer than the terminal holds) when P and then
 // Ctrl-Z are typed: the P neither reaches the shell nor is lost, and answers after fg.
 TEST(EndToEnd, AKeyTypedBeforeCtrlZStillAnswersAfterFg) {
+  GRTBOOK_SKIP_WITHOUT_FAST_CLOCK();
   TempDir dir;
   writeDoor(dir, {{"Birthday", 1, {patternedCard(0, 1), patternedCard(1, 2)}}},
             std::string(200000, 'x'));
@@ -675,6 +681,7 @@ TEST(EndToEnd, AKeyTypedBeforeCtrlZStillAnswersAfterFg) {
 // P and Ctrl-Z reach the waiting prompt in one read (a paste, a slow link): after fg the screen
 // is drawn again, and then the kept P answers with no further key.
 TEST(EndToEnd, PAndCtrlZInOneReadAtThePromptAnswerAfterFgWithNoOtherKey) {
+  GRTBOOK_SKIP_WITHOUT_FAST_CLOCK();
   TempDir dir;
   writeDoor(dir, threeCategories());
 
@@ -703,6 +710,7 @@ TEST(EndToEnd, PAndCtrlZInOneReadAtThePromptAnswerAfterFgWithNoOtherKey) {
 }
 
 TEST(EndToEnd, AStopDuringTheConversionOnlyPausesIt) {
+  GRTBOOK_SKIP_WITHOUT_FAST_CLOCK();
   TempDir dir;
   const std::vector<Category> categories = threeCategories();
   writeDoor(dir, categories);

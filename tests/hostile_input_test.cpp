@@ -101,10 +101,13 @@ struct HostileCase {
   // libfaketime opens files of its own before main, which would take the free numbers.
   std::vector<int> closedStreams{};
   int exitCode = 1;
-  std::string errors{};              // the whole of standard error
+  // The whole of standard error; "{dir}" stands for the directory's real path.
+  std::string errors{};
   std::vector<std::string> shown{};  // texts that must appear on standard output
   // Checks the directory after the run; when empty, nothing at all may have changed.
   std::function<void(const test::TempDir&, const test::DirectoryState& before)> check{};
+  // For a refusal: does what its message asks, after which a run converts every category.
+  std::function<void(const test::TempDir&)> mend{};
 };
 
 // Runs the program in the directory with the clock running twenty times faster (the conversion
@@ -266,6 +269,66 @@ std::vector<HostileCase> hostileCases() {
              expectSmallDatabaseConverted(dir, {1, 2, 3});
              EXPECT_FALSE(dir.exists("grtbook.tmp"));
            }},
+      {.name = "a category linked to a file named as the temporary file",
+       .setUp =
+           [](const test::TempDir& dir) {
+             writeSmallDatabase(dir);
+             std::filesystem::create_directory(dir.path() / "shared");
+             std::filesystem::rename(dir.path() / "cat1.dat", dir.path() / "shared/grtbook.tmp");
+             std::filesystem::create_symlink("shared/grtbook.tmp", dir.path() / "cat1.dat");
+           },
+       .errors = "grtbook-upgrade: 'cat1.dat' leads to '{dir}/shared/grtbook.tmp', the name this "
+                 "program gives its temporary file in that directory; rename that file, point "
+                 "the link at it, and run grtbook-upgrade again\n",
+       .mend =
+           [](const test::TempDir& dir) {
+             std::filesystem::rename(dir.path() / "shared/grtbook.tmp",
+                                     dir.path() / "shared/cat1.dat");
+             std::filesystem::remove(dir.path() / "cat1.dat");
+             std::filesystem::create_symlink("shared/cat1.dat", dir.path() / "cat1.dat");
+           }},
+      {.name = "a configuration file named as the temporary file",
+       .setUp = [](const test::TempDir& dir) { writeSmallDatabase(dir, "grtbook.tmp"); },
+       .arguments = {"grtbook.tmp"},
+       .errors = "grtbook-upgrade: 'grtbook.tmp' is the configuration file and also "
+                 "'grtbook.tmp', the temporary file that the conversion of cat1.dat would "
+                 "remove; rename it and run grtbook-upgrade again\n",
+       .mend =
+           [](const test::TempDir& dir) {
+             std::filesystem::rename(dir.path() / "grtbook.tmp", dir.path() / "door.cfg");
+           }},
+      {.name = "a directory named as the temporary file",
+       .setUp =
+           [](const test::TempDir& dir) {
+             writeSmallDatabase(dir);
+             std::filesystem::create_directory(dir.path() / "grtbook.tmp");
+           },
+       .errors = "grtbook-upgrade: 'cat1.dat' cannot be converted: 'grtbook.tmp', the name of its "
+                 "temporary file, is taken by a directory; move it away and run grtbook-upgrade "
+                 "again\n"
+                 "grtbook-upgrade: 'cat2.dat' cannot be converted: 'grtbook.tmp', the name of its "
+                 "temporary file, is taken by a directory; move it away and run grtbook-upgrade "
+                 "again\n"
+                 "grtbook-upgrade: 'cat3.dat' cannot be converted: 'grtbook.tmp', the name of its "
+                 "temporary file, is taken by a directory; move it away and run grtbook-upgrade "
+                 "again\n",
+       .mend =
+           [](const test::TempDir& dir) { std::filesystem::remove(dir.path() / "grtbook.tmp"); }},
+      {.name = "a category linked to a device",
+       .setUp =
+           [](const test::TempDir& dir) {
+             writeSmallDatabase(dir);
+             dir.writeBytes("saved.dat", dir.readBytes("cat3.dat"));
+             std::filesystem::remove(dir.path() / "cat3.dat");
+             std::filesystem::create_symlink("/dev/zero", dir.path() / "cat3.dat");
+           },
+       .errors = "grtbook-upgrade: 'cat3.dat' leads to '/dev/zero': '/dev/zero' is not a regular "
+                 "file\n",
+       .mend =
+           [](const test::TempDir& dir) {
+             std::filesystem::remove(dir.path() / "cat3.dat");
+             std::filesystem::rename(dir.path() / "saved.dat", dir.path() / "cat3.dat");
+           }},
       {.name = "names and captions with escape sequences, tabs and bytes 0x80 to 0xFF",
        .setUp =
            [](const test::TempDir& dir) {
@@ -310,6 +373,7 @@ std::vector<HostileCase> hostileCases() {
 }
 
 TEST(HostileInput, EachCaseEndsWithItsMessageAndStatusAndWritesOnlyWhatItShould) {
+  GRTBOOK_SKIP_WITHOUT_FAST_CLOCK();
   for (const HostileCase& c : hostileCases()) {
     SCOPED_TRACE(c.name);
     test::TempDir dir;
@@ -327,7 +391,12 @@ TEST(HostileInput, EachCaseEndsWithItsMessageAndStatusAndWritesOnlyWhatItShould)
     std::optional<test::ExitStatus> status = runner.waitForExit();
     ASSERT_TRUE(status.has_value()) << "the program hangs";
     EXPECT_EQ(status->exitCode, c.exitCode) << status->describe() << "\n" << runner.errorOutput();
-    EXPECT_EQ(runner.errorOutput(), c.errors);
+    std::string errors = c.errors;
+    const std::string real = std::filesystem::canonical(dir.path()).string();
+    for (std::size_t at; (at = errors.find("{dir}")) != std::string::npos;) {
+      errors.replace(at, 5, real);
+    }
+    EXPECT_EQ(runner.errorOutput(), errors);
 
     const std::string output = runner.output();
     for (const std::string& text : c.shown) {
@@ -342,6 +411,16 @@ TEST(HostileInput, EachCaseEndsWithItsMessageAndStatusAndWritesOnlyWhatItShould)
       c.check(dir, before);
     } else {
       expectUnchanged(dir, before);
+    }
+    if (c.mend) {
+      c.mend(dir);
+      test::PtyRunner again(program(dir, {"door.cfg"}, test::Streams::pipes, {"LC_ALL=C"}));
+      again.sendInput("P");
+      again.closeInput();
+      std::optional<test::ExitStatus> status = again.waitForExit();
+      ASSERT_TRUE(status.has_value()) << "the program hangs";
+      EXPECT_EQ(status->exitCode, 0) << status->describe() << "\n" << again.errorOutput();
+      expectSmallDatabaseConverted(dir, {1, 2, 3});
     }
   }
 }
@@ -392,6 +471,7 @@ TEST(HostileInput, AHugeConfigurationIsReadOnlyAsFarAsTheProgramNeeds) {
 // At a smart terminal in a UTF-8 locale the same names show as the door's own screen would show
 // their bytes, and none of their escape sequences reaches the terminal.
 TEST(HostileInput, ASmartTerminalShowsTheGlyphsOfHostileNamesAndObeysNoneOfThem) {
+  GRTBOOK_SKIP_WITHOUT_FAST_CLOCK();
   test::TempDir dir;
   writeSmallDatabase(dir);
   dir.writeText(

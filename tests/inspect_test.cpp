@@ -46,21 +46,29 @@ NewCardRecord newCard(double dateCode, const std::string& text) {
 
 std::string padded(const std::string& text) { return text + std::string(20 - text.size(), ' '); }
 
-// A file in each state the inspector meets: old, converted, invalid and missing.
-const std::vector<std::string> kFileInEachState{"cat1.dat", "cat2.dat", "cat3.dat", "cat9.dat"};
+// A file in each state the inspector meets: old, converted, invalid, old with active cards behind
+// its header's count, and missing.
+const std::vector<std::string> kFileInEachState{"cat1.dat", "cat2.dat", "cat3.dat", "cat4.dat",
+                                                "cat9.dat"};
 
 void writeFileInEachState(const TempDir& dir) {
   dir.writeBytes("cat1.dat", oldCategoryFile(1, {oldCard(0, "Gone"), oldCard(1, "Mary Jones")}));
   dir.writeBytes("cat2.dat", convertedCategoryFile(
                                  {newCard(261212140510, "Sam"), newCard(261212140511, "Bob")}));
   dir.writeBytes("cat3.dat", oldCategoryFile(-1, {oldCard(1, "Negative")}));
+  dir.writeBytes("cat4.dat", oldCategoryFile(1, {oldCard(1, "Shown"), oldCard(1, "Hidden"),
+                                                 oldCard(1, "Too")}));
 }
+
+const std::string kBehindTheCount =
+    "2 active cards lie behind the header's count of 1: the door does not show them and the "
+    "conversion does not carry them";
 
 TEST(InspectTest, SumsUpEachFileInOneLineAndFailsWhenOneIsInvalidOrMissing) {
   TempDir dir;
   writeFileInEachState(dir);
   std::vector<Bytes> before;
-  for (int k = 1; k <= 3; ++k) before.push_back(dir.readBytes(kFileInEachState[k - 1]));
+  for (int k = 1; k <= 4; ++k) before.push_back(dir.readBytes(kFileInEachState[k - 1]));
   std::vector<std::string> entries = dir.entries();
 
   InspectorRun run = runInspector(dir, kFileInEachState);
@@ -70,12 +78,13 @@ TEST(InspectTest, SumsUpEachFileInOneLineAndFailsWhenOneIsInvalidOrMissing) {
       "cat1.dat: old layout, header count 1, 2 cards (1 active)",
       "cat2.dat: converted layout, header count 2, 2 cards (2 active)",
       "cat3.dat: invalid: has a negative card count (-1); header count -1, 1 card (1 active)",
+      "cat4.dat: old layout, header count 1, 3 cards (3 active); " + kBehindTheCount,
       "cat9.dat: unreadable: cannot open 'cat9.dat': No such file or directory",
-      // Only the valid old-layout file is one the converter would convert.
-      "1 active card in 1 category: converting it takes about 1 second",
+      // Only the valid old-layout files are ones the converter would convert, as they count.
+      "2 active cards in 2 categories: converting them takes about 2 seconds",
   };
   EXPECT_EQ(run.lines, expected);
-  for (int k = 1; k <= 3; ++k) EXPECT_EQ(dir.readBytes(kFileInEachState[k - 1]), before[k - 1]);
+  for (int k = 1; k <= 4; ++k) EXPECT_EQ(dir.readBytes(kFileInEachState[k - 1]), before[k - 1]);
   EXPECT_EQ(dir.entries(), entries);
 }
 
@@ -103,9 +112,16 @@ TEST(InspectTest, ListsEveryRecordWithCards) {
       "  header count: -1",
       "  record 2: status 1 (active), text1 |" + padded("Negative") + "|",
       "",
+      "cat4.dat: old layout (594-byte records)",
+      "  " + kBehindTheCount,
+      "  header count: 1",
+      "  record 2: status 1 (active), text1 |" + padded("Shown") + "|",
+      "  record 3: status 1 (active), text1 |" + padded("Hidden") + "|",
+      "  record 4: status 1 (active), text1 |" + padded("Too") + "|",
+      "",
       "cat9.dat: unreadable: cannot open 'cat9.dat': No such file or directory",
       "",
-      "1 active card in 1 category: converting it takes about 1 second",
+      "2 active cards in 2 categories: converting them takes about 2 seconds",
   };
   EXPECT_EQ(run.lines, expected);
 }
@@ -208,8 +224,8 @@ TEST(InspectTest, EndsWithTheCardsToConvertAndHowLongThatTakes) {
   EXPECT_EQ(run.lines,
             (std::vector<std::string>{
                 "cat1.dat: old layout, header count 1,234, 1,300 cards (1,300 active); 66 active "
-                "cards lie behind the header's count of 1,234: the door does not show them and the "
-                "conversion does not carry them",
+                "cards lie behind the header's count of 1,234: the door does not show them and "
+                "the conversion does not carry them",
                 "CAT2.DAT: old layout, header count 1, 2 cards (1 active)",
                 "cat3.dat: converted layout, header count 1, 1 card (1 active)",
                 "cat4.dat: invalid: counts 5 active cards but holds only 1; header count 5, 1 card "

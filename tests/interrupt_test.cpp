@@ -11,6 +11,7 @@
 #include "screen/screen_texts.h"
 #include "support/card_invariant.h"
 #include "support/door_database.h"
+#include "support/fast_clock.h"
 #include "support/fast_upgrade.h"
 
 namespace grt {
@@ -28,6 +29,7 @@ struct InterruptCase {
 };
 
 TEST(InterruptTest, StopsWithTheCategoryInProgressAsItWasAndSaysHowToFinish) {
+  GRTBOOK_SKIP_WITHOUT_FAST_CLOCK();
   const std::vector<InterruptCase> cases{
       {"Ctrl-C", "\x03", SIGINT, "SIGINT"},
       {"Ctrl-\\", "\x1c", SIGQUIT, "SIGQUIT"},

@@ -15,6 +15,7 @@
 #include "support/card_invariant.h"
 #include "support/door_database.h"
 #include "support/fake_clock.h"
+#include "support/fast_clock.h"
 #include "support/fast_upgrade.h"
 #include "support/observed_file_system.h"
 #include "support/screen_console.h"
@@ -152,6 +153,7 @@ class RealKillTest : public ::testing::Test {
 };
 
 TEST_F(RealKillTest, KilledAtAnyMomentTheProgramLosesNoCard) {
+  GRTBOOK_SKIP_WITHOUT_FAST_CLOCK();
   // How long an uninterrupted pass takes here, so the kill points cover it whatever the machine.
   auto passTime = 0ms;
   {

@@ -2,14 +2,20 @@
 // root running it on the door user's files, an ordinary user who could not keep a file as it is,
 // and category files that are links into a shared directory.
 
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 
 #include "cards/card_records.h"
@@ -18,7 +24,9 @@
 #include "screen/screen_texts.h"
 #include "support/card_fixtures.h"
 #include "support/card_invariant.h"
+#include "support/fast_clock.h"
 #include "support/fast_upgrade.h"
+#include "support/observed_file_system.h"
 #include "support/pty_runner.h"
 #include "support/shared_run.h"
 
@@ -47,6 +55,7 @@ class SharedFilesPosixTest : public ::testing::Test {
 // The real program twice in one directory: the second refuses at once while the first waits at
 // its prompt, and the first then finishes undisturbed.
 TEST_F(SharedFilesPosixTest, TwoRealRunsInOneDirectory) {
+  GRTBOOK_SKIP_WITHOUT_FAST_CLOCK();
   const test::DirectoryState before = test::readDirectoryState(dir.path());
   const test::DirectoryState converted = convertedFrom(before);
   test::PtyRunner first(test::upgradeWithFastClock(dir, 100));
@@ -169,6 +178,292 @@ TEST_F(SharedFilesPosixTest, AnOrdinaryUserIsRefusedByTheScanWhenItCouldNotKeepA
   }
   ASSERT_EQ(::chmod(dir.path().c_str(), 0700), 0);
   expectARunAfterFinishes(dir);
+}
+
+// Every extended attribute of a file, by name.
+std::map<std::string, std::string> attributesOf(const std::string& path) {
+  std::map<std::string, std::string> attributes;
+  char names[4096];
+  ssize_t length = ::llistxattr(path.c_str(), names, sizeof names);
+  for (ssize_t at = 0; at < length;) {
+    const std::string name = names + at;
+    at += static_cast<ssize_t>(name.size()) + 1;
+    char value[4096];
+    ssize_t got = ::lgetxattr(path.c_str(), name.c_str(), value, sizeof value);
+    attributes[name] = std::string(value, static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+  }
+  return attributes;
+}
+
+// Runs a shell command quietly; true when it succeeded.
+bool shell(const std::string& command) {
+  return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// The cases the scan must refuse before anything is drawn, and the rights a replacement must keep,
+// as root and as an ordinary user, on real files. Each ends with no card lost, and a run after it
+// (once what the message asks is done) converts every category.
+TEST(SharedFilesPosix, NamesAndRightsTable) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to set up files of two users and inode flags";
+  struct Case {
+    const char* what;
+    std::string needs;  // a command that must work on the test's directory (its file system)
+    bool asNobody = false;
+    std::function<void(const test::TempDir&)> setUp;
+    std::string refusal;  // the first line of the message; empty: the run completes
+    std::function<void(const test::TempDir&)> mend;  // does what the message asks
+  };
+  auto file = [](const test::TempDir& dir, const std::string& name) { return dir.file(name); };
+  const Case cases[] = {
+      {"an access ACL and user attributes are kept, the mode and the mask with them",
+       "setfacl -m u:daemon:rw {dir}/probe && setfattr -n user.probe -v 1 {dir}/probe",
+       false,
+       [&](const test::TempDir& dir) {
+         ASSERT_EQ(::chmod(file(dir, "cat1.dat").c_str(), 0600), 0);
+         ASSERT_TRUE(shell("setfacl -m u:daemon:rw " + file(dir, "cat1.dat")));
+         ASSERT_TRUE(shell("setfattr -n user.origin -v node2 " + file(dir, "cat2.dat")));
+       },
+       "",
+       {}},
+      {"an immutable category file", "chattr +i {dir}/probe && chattr -i {dir}/probe", false,
+       [&](const test::TempDir& dir) { ASSERT_TRUE(shell("chattr +i " + file(dir, "cat2.dat"))); },
+       "'cat2.dat' is immutable, so it cannot be replaced by its conversion; run chattr -i "
+       "cat2.dat and grtbook-upgrade again",
+       [&](const test::TempDir& dir) { ASSERT_TRUE(shell("chattr -i " + file(dir, "cat2.dat"))); }},
+      {"an append-only category file", "chattr +a {dir}/probe && chattr -a {dir}/probe", false,
+       [&](const test::TempDir& dir) { ASSERT_TRUE(shell("chattr +a " + file(dir, "cat1.dat"))); },
+       "'cat1.dat' is append-only, so it cannot be replaced by its conversion; run chattr -a "
+       "cat1.dat and grtbook-upgrade again",
+       [&](const test::TempDir& dir) { ASSERT_TRUE(shell("chattr -a " + file(dir, "cat1.dat"))); }},
+      {"an append-only directory", "chattr +a {dir}/probe && chattr -a {dir}/probe", false,
+       [&](const test::TempDir& dir) { ASSERT_TRUE(shell("chattr +a " + dir.path().string())); },
+       "'.' is append-only, so cat1.dat cannot be replaced in it by its conversion; run chattr -a "
+       ". and grtbook-upgrade again",
+       [&](const test::TempDir& dir) { ASSERT_TRUE(shell("chattr -a " + dir.path().string())); }},
+      {"another user's leftover temporary file in a sticky directory", "", true,
+       [&](const test::TempDir& dir) {
+         ASSERT_EQ(::chmod(dir.path().c_str(), 01777), 0);
+         dir.writeBytes(kTempFileName, Bytes(10, 0xEE));
+       },
+       "'cat1.dat' cannot be converted: 'grtbook.tmp', the name of its temporary file, is taken "
+       "by a file of another user that this user may not remove; have it removed and run "
+       "grtbook-upgrade again",
+       [&](const test::TempDir& dir) { std::filesystem::remove(dir.path() / kTempFileName); }},
+      // A file capability: an attribute every user sees and only root may set.
+      {"an attribute an ordinary user may not set", "setcap cap_net_raw+ep {dir}/probe", true,
+       [&](const test::TempDir& dir) {
+         ASSERT_TRUE(shell("setcap cap_net_raw+ep " + file(dir, "cat1.dat")));
+       },
+       "'cat1.dat' carries the extended attribute 'security.capability', which this user cannot "
+       "give the converted file; run grtbook-upgrade as root",
+       [](const test::TempDir&) {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir dir;
+    if (!c.needs.empty()) {
+      dir.writeBytes("probe", Bytes(1, 0));
+      std::string command = c.needs;
+      for (std::size_t at; (at = command.find("{dir}")) != std::string::npos;) {
+        command.replace(at, 5, dir.path().string());
+      }
+      const bool supported = shell(command);
+      std::filesystem::remove(dir.path() / "probe");
+      if (!supported) {
+        std::printf("[ SKIPPED  ] %s: the file system of %s does not allow `%s`\n", c.what,
+                    dir.path().c_str(), c.needs.c_str());
+        continue;
+      }
+    }
+    writeOldDatabase(dir);
+    if (c.asNobody) {
+      ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+      for (int k = 1; k <= 3; ++k) {
+        ASSERT_EQ(::chown(dir.file(categoryFileName(k)).c_str(), kNobody, kNobody), 0);
+      }
+    }
+    c.setUp(dir);
+    std::map<std::string, std::map<std::string, std::string>> attributes;
+    std::map<std::string, std::uint32_t> modes;
+    for (int k = 1; k <= 3; ++k) {
+      attributes[categoryFileName(k)] = attributesOf(dir.file(categoryFileName(k)));
+      modes[categoryFileName(k)] = statOf(dir.file(categoryFileName(k))).mode;
+    }
+    const test::DirectoryState before = test::readDirectoryState(dir.path());
+
+    std::string said;
+    if (c.asNobody) {
+      said = runAsNobody(dir);
+    } else {
+      PosixFileSystem files;
+      Outcome outcome = runIn(dir, files);
+      said = outcome.end ? "ran to its end" : outcome.error;
+    }
+
+    if (!c.refusal.empty()) {
+      EXPECT_EQ(said.substr(0, said.find('\n')), c.refusal);
+      EXPECT_EQ(test::differences(before, test::readDirectoryState(dir.path())), "");
+      c.mend(dir);
+      if (c.asNobody) {
+        ASSERT_EQ(::chmod(dir.path().c_str(), 0700), 0);
+      }
+      expectARunAfterFinishes(dir);
+    } else {
+      EXPECT_EQ(said, "ran to its end");
+      // The modes are compared below, with the attributes.
+      const test::DirectoryState reference = convertedFrom(before);
+      for (int k = 1; k <= 3; ++k) {
+        const std::string name = categoryFileName(k);
+        EXPECT_TRUE(test::sameConversion(dir.readBytes(name), reference.at(name).bytes)) << name;
+      }
+      EXPECT_FALSE(dir.exists(kTempFileName));
+    }
+    for (int k = 1; k <= 3; ++k) {
+      const std::string name = categoryFileName(k);
+      EXPECT_EQ(attributesOf(dir.file(name)), attributes[name]) << name;
+      EXPECT_EQ(statOf(dir.file(name)).mode, modes[name]) << name;
+    }
+  }
+}
+
+// cat1.dat leads to att/d/cat1.dat, and att belongs to someone who swaps d with a link to another
+// directory (renameat2 with RENAME_EXCHANGE): afterwards att/x is the directory the scan saw.
+struct SwappedDirectory {
+  explicit SwappedDirectory(const test::TempDir& dir) : dir(dir) {
+    writeOldDatabase(dir);
+    std::filesystem::create_directories(dir.path() / "att" / "d");
+    std::filesystem::rename(dir.path() / "cat1.dat", dir.path() / "att/d/cat1.dat");
+    std::filesystem::create_symlink("att/d/cat1.dat", dir.path() / "cat1.dat");
+    std::filesystem::create_directory(dir.path() / "other");
+    dir.writeBytes("other/cat1.dat", dir.readBytes("att/d/cat1.dat"));
+    std::filesystem::create_symlink("../other", dir.path() / "att" / "x");
+  }
+
+  void swap() {
+    if (swapped) return;
+    swapped = true;
+    ASSERT_EQ(::renameat2(AT_FDCWD, (dir.path() / "att/d").c_str(), AT_FDCWD,
+                          (dir.path() / "att/x").c_str(), RENAME_EXCHANGE),
+              0);
+  }
+
+  const test::TempDir& dir;
+  bool swapped = false;
+};
+
+// Whatever is swapped along the path after the scan, the run works in the directory the scan saw:
+// nothing is created in the other directory, and the category is converted where the scan found
+// it, or the run stops with the file as it was.
+TEST(SharedFilesPosix, ASwappedDirectoryNeverMovesTheWork) {
+  struct Moment {
+    const char* what;
+    std::string before;  // the operation the swap comes before; empty: at the prompt
+    bool completes;
+  };
+  const Moment moments[] = {
+      {"right after the scan", "", false},
+      {"right before the create", "create", true},
+      {"right before the rename", "rename", true},
+  };
+  for (const Moment& m : moments) {
+    SCOPED_TRACE(m.what);
+    test::TempDir dir;
+    SwappedDirectory swapped(dir);
+    const Bytes old = dir.readBytes("att/d/cat1.dat");
+    const test::DirectoryState other = test::readDirectoryState(dir.path() / "other");
+    PosixFileSystem posix;
+    test::ObservedFileSystem files(posix, [&](const test::FileOperation& operation) {
+      if (!m.before.empty() && operation.kind == m.before) swapped.swap();
+    });
+
+    Outcome outcome = runIn(dir, files, [&] {
+      if (m.before.empty()) swapped.swap();
+    });
+
+    ASSERT_TRUE(swapped.swapped);
+    EXPECT_EQ(test::differences(other, test::readDirectoryState(dir.path() / "other")), "")
+        << "nothing is created or changed in the other directory";
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "att/x" / kTempFileName));
+    const Bytes now = dir.readBytes("att/x/cat1.dat");
+    if (m.completes) {
+      ASSERT_EQ(outcome.end, RunEnd::kCompleted) << outcome.error;
+      EXPECT_NE(now, old);
+      EXPECT_EQ(now.size(), 3u * kNewRecordLength) << "the category converted where it was found";
+    } else {
+      EXPECT_FALSE(outcome.end.has_value());
+      EXPECT_NE(outcome.error.find("'cat1.dat' now leads to"), std::string::npos) << outcome.error;
+      EXPECT_EQ(now, old);
+      // Swapped back, a run converts it.
+      ASSERT_EQ(::renameat2(AT_FDCWD, (dir.path() / "att/d").c_str(), AT_FDCWD,
+                            (dir.path() / "att/x").c_str(), RENAME_EXCHANGE),
+                0);
+      Outcome again = runIn(dir, posix);
+      EXPECT_EQ(again.end, RunEnd::kCompleted) << again.error;
+      EXPECT_EQ(dir.readBytes("att/d/cat1.dat").size(), 3u * kNewRecordLength);
+    }
+  }
+}
+
+// The same as a real race: root runs the real program while the other user, in a process of its
+// own, swaps the directories as fast as it can. Bounded: a fixed number of runs.
+TEST(SharedFilesPosix, ARealRaceOfTwoProcessesNeverMovesTheWork) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to race another user's process";
+  constexpr int kRuns = 20;
+  int converted = 0;
+  for (int run = 0; run < kRuns; ++run) {
+    test::TempDir dir;
+    SwappedDirectory swapped(dir);
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    ASSERT_EQ(::chown((dir.path() / "att").c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::chown((dir.path() / "att/d").c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::chown((dir.path() / "att/d/cat1.dat").c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::lchown((dir.path() / "att/x").c_str(), kNobody, kNobody), 0);
+    const Bytes old = dir.readBytes("att/d/cat1.dat");
+
+    pid_t swapper = ::fork();
+    if (swapper == 0) {
+      if (::setresgid(kNobody, kNobody, kNobody) != 0 || ::setgroups(0, nullptr) != 0 ||
+          ::setresuid(kNobody, kNobody, kNobody) != 0) {
+        ::_exit(1);
+      }
+      const std::string d = (dir.path() / "att/d").string();
+      const std::string x = (dir.path() / "att/x").string();
+      for (;;) ::renameat2(AT_FDCWD, d.c_str(), AT_FDCWD, x.c_str(), RENAME_EXCHANGE);
+    }
+    test::PtyProgram program = test::upgradeWithFastClock(dir, 100);
+    program.streams = test::Streams::pipes;
+    test::PtyRunner runner(program);
+    runner.sendInput("P");
+    runner.closeInput();
+    std::optional<test::ExitStatus> status = runner.waitForExit();
+    ::kill(swapper, SIGKILL);
+    ::waitpid(swapper, nullptr, 0);
+
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(status->exitCode == 0 || status->exitCode == 1) << status->describe();
+    // The scan may have seen either directory, whichever the link led to at that instant. Each
+    // holds its cat1.dat, with its owner, old or converted, and nothing else: no temporary file
+    // of the door's user is ever left in root's directory.
+    const bool dIsReal = !std::filesystem::is_symlink(dir.path() / "att/d");
+    int convertedHere = 0;
+    for (const std::string& where :
+         {std::string("other"), std::string("att/") + (dIsReal ? "d" : "x")}) {
+      SCOPED_TRACE(where);
+      const test::DirectoryState state = test::readDirectoryState(dir.path() / where);
+      ASSERT_EQ(state.size(), 1u) << runner.errorOutput();
+      ASSERT_TRUE(state.contains("cat1.dat"));
+      const Bytes now = state.at("cat1.dat").bytes;
+      EXPECT_TRUE(now == old || now.size() == 3u * kNewRecordLength);
+      convertedHere += now != old;
+      EXPECT_EQ(statOf((dir.path() / where / "cat1.dat").string()).user,
+                where == "other" ? 0u : kNobody);
+    }
+    if (status->exitCode == 0) {
+      EXPECT_EQ(convertedHere, 1);
+    }
+    converted += convertedHere;
+  }
+  std::printf("[   INFO   ] %d of %d raced runs converted the linked category\n", converted, kRuns);
 }
 
 // A category file linked in from a shared directory stays a link, and the file it leads to is

@@ -82,12 +82,13 @@ void replaceCategory(FileSystem& files, const CategoryStatus& scanned, CategoryL
     input = folder.openRecordFile(entry, recordLengthOf(from));
     const FileInfo read = input->info();
     if (!sameContentsAsBefore(category.info, read)) throw changedWhileConverting(category);
-    output = folder.createRecordFile(kTempFileName, newRecordLength, read.permissions, read.owner,
-                                     input->extendedAttributes());
+    const std::vector<ExtendedAttribute> attributes = input->extendedAttributes();
+    output = folder.createRecordFile(kTempFileName, newRecordLength, read.permissions, read.owner);
     ownsTemp = true;
     written = output->info().identity;
 
     writeRecords(*input, *output, category);
+    output->setExtendedAttributes(attributes);
 
     output->sync();
     input->close();

@@ -92,7 +92,6 @@ Inspection inspectCategoryFile(FileSystem& files, const std::string& fileName, b
   int recordLength = kOldRecordLength;
   std::string layout;   // what the scan recognises in the file
   std::string problem;  // or why it refuses the file
-  std::string warning;  // what the operator should know of a file it accepts
   try {
     CategoryStatus status = examineCategoryFile(files, fileName);
     if (status.layout == CategoryLayout::kConverted) {
@@ -101,9 +100,8 @@ Inspection inspectCategoryFile(FileSystem& files, const std::string& fileName, b
     } else {
       const std::int32_t uncounted = uncountedActiveCards(files, fileName, status.activeCount);
       inspection.oldActiveCount = status.activeCount;
-      layout = "old layout";
       inspection.uncountedCards = uncounted;
-      if (uncounted > 0) warning = uncountedCardsText(uncounted, status.activeCount);
+      layout = "old layout";
     }
     inspection.valid = true;
   } catch (const DataError& error) {
@@ -113,12 +111,17 @@ Inspection inspectCategoryFile(FileSystem& files, const std::string& fileName, b
     inspection.lines.push_back(name + ": unreadable: " + withoutControlBytes(error.what()));
     return inspection;
   }
+  // Cards the door never shows are worth a word in either form of the report.
+  const std::string uncounted =
+      inspection.uncountedCards > 0
+          ? uncountedCardsText(inspection.uncountedCards, *inspection.oldActiveCount)
+          : "";
   if (detail == InspectionDetail::kEveryRecord) {
     inspection.lines.push_back(
         name + ": " +
         (problem.empty() ? layout + " (" + std::to_string(recordLength) + "-byte records)"
                          : problem));
-    if (!warning.empty()) inspection.lines.push_back("  " + warning);
+    if (!uncounted.empty()) inspection.lines.push_back("  " + uncounted);
   }
   RecordTally tally;
   try {
@@ -137,7 +140,7 @@ Inspection inspectCategoryFile(FileSystem& files, const std::string& fileName, b
   if (detail == InspectionDetail::kSummary) {
     std::string line = name + ": " + (problem.empty() ? layout : problem);
     if (tally.headerCount) line += (problem.empty() ? ", " : "; ") + tallyText(tally);
-    if (!warning.empty()) line += "; " + warning;
+    if (!uncounted.empty()) line += "; " + uncounted;
     inspection.lines.push_back(line);
   }
   return inspection;

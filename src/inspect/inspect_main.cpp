@@ -75,32 +75,34 @@ int compareMain(const std::vector<std::string>& arguments, grt::FileSystem& file
   }
 }
 
-constexpr const char* kHelpText =
-    "Usage: grtbook-inspect [--cards] FILE...\n"
-    "  or:  grtbook-inspect --compare OLD NEW\n"
-    "  or:  grtbook-inspect --help | --version\n"
-    "\n"
-    "Shows what category files of the Greetingsbook Door hold, before or after\n"
-    "grtbook-upgrade converts them: a line for each file with its layout (old,\n"
-    "converted, invalid or unreadable), its header count and its cards, then how\n"
-    "many active cards the old-layout files hold and about how long converting\n"
-    "them takes. --cards lists every record as well. With --compare it checks\n"
-    "that NEW (a file or a directory) is exactly the conversion of OLD, its\n"
-    "backup. It only reads; no file is changed. A file named --help, --version,\n"
-    "--cards or --compare is reached as ./--help and so on.\n"
-    "\n"
-    "Exit status: 0 every file is valid (with --compare: every file was carried);\n"
-    "1 a file is invalid or unreadable, or was not carried (the others are still\n"
-    "shown); 2 no file named, or OLD and NEW cannot be compared.\n"
-    "\n"
-    "Full documentation: man grtbook-inspect\n";
+std::string helpText() {
+  return "Usage: grtbook-inspect [--cards] FILE...\n"
+         "  or:  grtbook-inspect --compare OLD NEW\n"
+         "  or:  grtbook-inspect --help | --version\n"
+         "\n"
+         "Shows what category files of the Greetingsbook Door hold, before or after\n"
+         "grtbook-upgrade converts them: a line for each file with its layout (old,\n"
+         "converted, invalid or unreadable), its header count and its cards, then how\n"
+         "many active cards the old-layout files hold and about how long converting\n"
+         "them takes. --cards lists every record as well. With --compare it checks\n"
+         "that NEW (a file or a directory) is exactly the conversion of OLD, its\n"
+         "backup. It only reads; no file is changed. A file named --help, --version,\n"
+         "--cards or --compare is reached as ./--help and so on.\n"
+         "\n"
+         "Exit status: 0 every file is valid (with --compare: every file was carried);\n"
+         "1 a file is invalid or unreadable, or was not carried (the others are still\n"
+         "shown); 2 no file named, or OLD and NEW cannot be compared.\n"
+         "\n"
+         "Full documentation: " +
+         grt::fullDocumentation("grtbook-inspect") + "\n";
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   grt::openMissingStandardStreams();
   if (std::optional<int> status =
-          grt::answerInfoRequest(argc, argv, "grtbook-inspect", kHelpText)) {
+          grt::answerInfoRequest(argc, argv, "grtbook-inspect", helpText())) {
     return *status;
   }
   std::vector<std::string> arguments = grt::programArguments(argc, argv);

@@ -72,6 +72,9 @@ class RecordFile {
   // Every extended attribute the file carries, in the order the system lists them; none where
   // the system keeps none.
   virtual std::vector<ExtendedAttribute> extendedAttributes() = 0;
+  // Gives the file these attributes, leaving its permission bits as they are. Called once its
+  // records are written: a write takes some away again (a file capability).
+  virtual void setExtendedAttributes(const std::vector<ExtendedAttribute>& attributes) = 0;
 };
 
 // One line of a text file.
@@ -122,12 +125,10 @@ class Directory {
   // As FileSystem's, for an entry that is a regular file and not a link.
   virtual std::unique_ptr<RecordFile> openRecordFile(const std::string& entry,
                                                      int recordLength) = 0;
-  // Creates a new entry that no name held before, a link included, gives it the owner, then the
-  // extended attributes, then the permission bits, so that neither the umask nor the owner's
-  // change leaves the mode or an ACL's mask other than asked.
-  virtual std::unique_ptr<RecordFile> createRecordFile(
-      const std::string& entry, int recordLength, std::uint32_t permissions, FileOwner owner,
-      const std::vector<ExtendedAttribute>& attributes) = 0;
+  // As FileSystem's, for a new entry of this directory.
+  virtual std::unique_ptr<RecordFile> createRecordFile(const std::string& entry, int recordLength,
+                                                       std::uint32_t permissions,
+                                                       FileOwner owner) = 0;
   virtual void remove(const std::string& entry) = 0;
   // Replaces `to` atomically when it exists; both are entries of this directory.
   virtual void rename(const std::string& from, const std::string& to) = 0;

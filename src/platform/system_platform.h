@@ -27,6 +27,10 @@ std::vector<std::string> programArguments(int argc, char** argv);
 // has expanded them already: the argument is the one name.
 std::vector<std::string> namesMatching(const std::string& argument);
 
+// Where --help sends the reader for the whole story: "man grtbook-upgrade" on POSIX; on Windows,
+// which has no man, the operator's guide and the program's manual page in HTML from the zip.
+std::string fullDocumentation(const std::string& program);
+
 // The machine's file system.
 std::unique_ptr<FileSystem> makeSystemFileSystem();
 

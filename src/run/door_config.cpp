@@ -26,11 +26,6 @@ std::string withoutLeadingBlanks(std::string text) {
   return text;
 }
 
-// The door's lines are captions, names and settings of its own, a DOS program's text lines far
-// shorter than this. A longer line means that the wrong file was named, and reading it whole could
-// take any amount of memory.
-constexpr std::size_t kLongestLine = 256 * 1024;
-
 // DOS editors end a text file with a Ctrl-Z byte: the file ends there, and whatever follows it
 // (often nothing more than that byte) is no line of the configuration.
 constexpr char kDosEndOfFile = '\x1A';
@@ -42,7 +37,7 @@ class ConfigLines {
   bool atEnd() { return ended_ || file_->atEnd(); }
 
   std::string readLine() {
-    TextLine line = file_->readLine(kLongestLine);
+    TextLine line = file_->readLine(kLongestConfigLine);
     ++linesRead_;
     std::size_t end = line.text.find(kDosEndOfFile);
     if (end != std::string::npos) {
@@ -51,7 +46,7 @@ class ConfigLines {
     } else if (line.cut) {
       throw DataError(file_->name(),
                       "line " + std::to_string(linesRead_) + " is longer than " +
-                          withThousandsSeparators(static_cast<std::int64_t>(kLongestLine)) +
+                          withThousandsSeparators(static_cast<std::int64_t>(kLongestConfigLine)) +
                           " bytes, more than any line of a door configuration");
     }
     return std::move(line.text);

@@ -3,12 +3,18 @@
 // The door's own configuration file, of which this program needs only the two footer captions and
 // the list of card categories.
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 #include "platform/files.h"
 
 namespace grt {
+
+// The door's lines are captions, names and settings of its own, a DOS program's text lines far
+// shorter than this. A longer line means that the wrong file was named; it is refused rather than
+// read whole, which could take any amount of memory.
+inline constexpr std::size_t kLongestConfigLine = 256 * 1024;
 
 struct DoorConfig {
   std::string footerLeft;   // line 2, trailing blanks removed

@@ -1,5 +1,6 @@
 #include "run/help_text.h"
 
+#include "platform/system_platform.h"
 #include "screen/screen_texts.h"
 
 namespace grt {
@@ -22,7 +23,8 @@ std::string upgradeHelpText() {
          "Exit status: 0 converted, or nothing to convert; 1 an error, reported on\n"
          "standard error; 2 no file named; 3 declined at the prompt.\n"
          "\n"
-         "Full documentation: man grtbook-upgrade\n";
+         "Full documentation: " +
+         fullDocumentation("grtbook-upgrade") + "\n";
 }
 
 }  // namespace grt

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "target_system.h"
+
 namespace grt::test {
 
 namespace {
@@ -25,5 +27,31 @@ std::string upgradeProgram() { return builtProgram("GRTBOOK_UPGRADE", "grtbook-u
 std::string inspectProgram() { return builtProgram("GRTBOOK_INSPECT", "grtbook-inspect"); }
 
 std::string keyProbeProgram() { return builtProgram("KEY_PROBE", "key_probe"); }
+
+bool programsEmulated() { return kProgramEmulator[0] != nullptr; }
+
+ProgramStart programStart(const std::string& path, const std::vector<std::string>& arguments,
+                          const std::vector<std::string>& environment) {
+  ProgramStart start;
+  if (!programsEmulated()) {
+    start.argv.push_back(path);
+    start.argv.insert(start.argv.end(), arguments.begin(), arguments.end());
+    start.environment = environment;
+    return start;
+  }
+  for (const char* const* word = kProgramEmulator; *word != nullptr; ++word) {
+    start.argv.emplace_back(*word);
+  }
+  // The emulator hands its own environment on to the program. Changes meant for the program go
+  // to qemu as -E and -U, so that they reach the program alone: a preloaded library must be the
+  // target's, and qemu itself runs on this machine's.
+  for (const std::string& change : environment) {
+    start.argv.emplace_back(change.find('=') == std::string::npos ? "-U" : "-E");
+    start.argv.push_back(change);
+  }
+  start.argv.push_back(path);
+  start.argv.insert(start.argv.end(), arguments.begin(), arguments.end());
+  return start;
+}
 
 }  // namespace grt::test

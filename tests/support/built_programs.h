@@ -5,11 +5,24 @@
 // beside themselves. Each throws when its program is nowhere to be found.
 
 #include <string>
+#include <vector>
 
 namespace grt::test {
 
 std::string upgradeProgram();   // grtbook-upgrade
 std::string inspectProgram();   // grtbook-inspect
 std::string keyProbeProgram();  // key_probe, the keyboard's stand-in for the program
+
+// How to start a built program on this machine. Directly in a native build; in a cross build
+// through the emulator that runs the target's programs (qemu), which is then what is executed.
+struct ProgramStart {
+  std::vector<std::string> argv;         // argv[0] is the file to execute
+  std::vector<std::string> environment;  // as PtyProgram::environment, for the executed file
+};
+ProgramStart programStart(const std::string& path, const std::vector<std::string>& arguments,
+                          const std::vector<std::string>& environment);
+
+// Whether the built programs run under an emulator.
+bool programsEmulated();
 
 }  // namespace grt::test

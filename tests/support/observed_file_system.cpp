@@ -42,6 +42,10 @@ class ObservedRecordFile : public RecordFile {
     owner_.observe({"attributes", name(), ""});
     return real_->extendedAttributes();
   }
+  void setExtendedAttributes(const std::vector<ExtendedAttribute>& attributes) override {
+    owner_.observe({"setattributes", name(), ""});
+    real_->setExtendedAttributes(attributes);
+  }
 
  private:
   ObservedFileSystem& owner_;
@@ -75,12 +79,12 @@ class ObservedDirectory : public Directory {
     owner_.observe({"open", nameOf(entry), ""});
     return std::make_unique<ObservedRecordFile>(owner_, real_->openRecordFile(entry, recordLength));
   }
-  std::unique_ptr<RecordFile> createRecordFile(
-      const std::string& entry, int recordLength, std::uint32_t permissions, FileOwner owner,
-      const std::vector<ExtendedAttribute>& attributes) override {
+  std::unique_ptr<RecordFile> createRecordFile(const std::string& entry, int recordLength,
+                                               std::uint32_t permissions,
+                                               FileOwner owner) override {
     owner_.observe({"create", nameOf(entry), ""});
     return std::make_unique<ObservedRecordFile>(
-        owner_, real_->createRecordFile(entry, recordLength, permissions, owner, attributes));
+        owner_, real_->createRecordFile(entry, recordLength, permissions, owner));
   }
   void remove(const std::string& entry) override {
     owner_.observe({"remove", nameOf(entry), ""});

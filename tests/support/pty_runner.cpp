@@ -16,6 +16,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "support/built_programs.h"
+
 extern char** environ;
 
 namespace grt::test {
@@ -138,7 +140,7 @@ void runAsJob(Pipe input, Pipe output, Pipe error) {
     [[maybe_unused]] auto ignored = write(STDERR_FILENO, message, sizeof message - 1);
     _exit(127);
   }
-  execve(program.path.c_str(), argv, envp);
+  execve(argv[0], argv, envp);
   const char message[] = "pty runner: cannot run the program\n";
   [[maybe_unused]] auto ignored = write(STDERR_FILENO, message, sizeof message - 1);
   _exit(127);
@@ -155,9 +157,9 @@ PtyRunner::PtyRunner(const PtyProgram& program) {
   // A program that stops reading its input must fail the test, not kill it with SIGPIPE.
   signal(SIGPIPE, SIG_IGN);
 
-  std::vector<std::string> argumentTexts{program.path};
-  argumentTexts.insert(argumentTexts.end(), program.arguments.begin(), program.arguments.end());
-  std::vector<std::string> environmentTexts = environmentFor(program.environment);
+  ProgramStart start = programStart(program.path, program.arguments, program.environment);
+  std::vector<std::string> argumentTexts = start.argv;
+  std::vector<std::string> environmentTexts = environmentFor(start.environment);
   std::vector<char*> argv = pointersTo(argumentTexts);
   std::vector<char*> envp = pointersTo(environmentTexts);
 

@@ -25,6 +25,10 @@
 
 namespace grt {
 
+// A 32-bit system's build asks for 64-bit file information (see CMakeLists.txt): without it a
+// large file or a large inode number makes stat fail with EOVERFLOW.
+static_assert(sizeof(off_t) == 8 && sizeof(ino_t) == 8, "file sizes and inode numbers are 64-bit");
+
 namespace {
 
 FileInfo infoOf(const struct stat& st) {
@@ -226,6 +230,23 @@ class PosixRecordFile : public RecordFile {
     return attributesOf(file_.fd(), name());
   }
 
+  // As cp --preserve=all: the attributes after the owner, the ACL among them, and the mode again
+  // last, which on a file with an ACL sets the mask from the group bits, as the old file had them.
+  void setExtendedAttributes(const std::vector<ExtendedAttribute>& attributes) override {
+    if (attributes.empty()) return;
+    flushWrites();
+    const mode_t permissions = file_.status().st_mode & 07777;
+    for (const ExtendedAttribute& attribute : attributes) {
+      if (::fsetxattr(file_.fd(), attribute.name.c_str(), attribute.value.data(),
+                      attribute.value.size(), 0) != 0) {
+        throw OsError("set the extended attribute '" + attribute.name + "' of", name(), errno);
+      }
+    }
+    if (::fchmod(file_.fd(), permissions) != 0) {
+      throw OsError("set the permissions of", name(), errno);
+    }
+  }
+
  private:
   off_t readLength() const { return static_cast<off_t>(readLength_); }
 
@@ -287,8 +308,7 @@ std::string ownerText(FileOwner owner) {
 
 std::unique_ptr<RecordFile> createIn(int directory, const std::string& entry,
                                      const std::string& name, int recordLength,
-                                     std::uint32_t permissions, FileOwner owner,
-                                     const std::vector<ExtendedAttribute>& attributes) {
+                                     std::uint32_t permissions, FileOwner owner) {
   int fd =
       ::openat(directory, entry.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) throw OsError("create", name, errno);
@@ -299,14 +319,6 @@ std::unique_ptr<RecordFile> createIn(int directory, const std::string& entry,
   if (file->info().owner != owner &&
       ::fchown(fd, static_cast<uid_t>(owner.user), static_cast<gid_t>(owner.group)) != 0) {
     throw OsError("set the owner of", name, errno, "to " + ownerText(owner));
-  }
-  // As cp --preserve=all: the attributes after the owner, the ACL among them; the mode last,
-  // which on a file with an ACL sets the mask from the group bits, as the old file had them.
-  for (const ExtendedAttribute& attribute : attributes) {
-    if (::fsetxattr(fd, attribute.name.c_str(), attribute.value.data(), attribute.value.size(),
-                    0) != 0) {
-      throw OsError("set the extended attribute '" + attribute.name + "' of", name, errno);
-    }
   }
   // The umask must not narrow the category file's permissions, so they are set explicitly.
   if (::fchmod(fd, static_cast<mode_t>(permissions & 07777)) != 0) {
@@ -347,7 +359,7 @@ std::unique_ptr<RecordFile> PosixFileSystem::createRecordFile(const std::string&
                                                               int recordLength,
                                                               std::uint32_t permissions,
                                                               FileOwner owner) {
-  return createIn(AT_FDCWD, name, name, recordLength, permissions, owner, {});
+  return createIn(AT_FDCWD, name, name, recordLength, permissions, owner);
 }
 
 std::unique_ptr<TextFile> PosixFileSystem::openTextFile(const std::string& name) {
@@ -472,10 +484,10 @@ class PosixDirectory : public Directory {
         openRegularForReading(dir_.fd(), entry, name, O_NOFOLLOW), name, recordLength);
   }
 
-  std::unique_ptr<RecordFile> createRecordFile(
-      const std::string& entry, int recordLength, std::uint32_t permissions, FileOwner owner,
-      const std::vector<ExtendedAttribute>& attributes) override {
-    return createIn(dir_.fd(), entry, nameOf(entry), recordLength, permissions, owner, attributes);
+  std::unique_ptr<RecordFile> createRecordFile(const std::string& entry, int recordLength,
+                                               std::uint32_t permissions,
+                                               FileOwner owner) override {
+    return createIn(dir_.fd(), entry, nameOf(entry), recordLength, permissions, owner);
   }
 
   void remove(const std::string& entry) override {

@@ -25,8 +25,8 @@ class PosixFileSystem : public FileSystem {
   void syncDirectory(const std::string& directory) override;
   std::unique_ptr<DirectoryLock> lockDirectory(const std::string& directory) override;
   bool canCreateFilesIn(const std::string& directory) override;
-  // Nothing: what a file carries here, its owner and permission bits, is checked by
-  // canGiveOwner and kept by createRecordFile.
+  // Nothing: what a file carries here (owner, permission bits, extended attributes, inode flags)
+  // is checked by the scan through canGiveOwner, canSetAttribute and Directory::flags.
   std::optional<std::string> replacementProblem(const std::string& path) override;
   std::shared_ptr<Directory> openDirectory(const std::string& directory) override;
   bool canSetAttribute(const std::string& name) override;

@@ -11,6 +11,12 @@
 
 namespace grt {
 
+// The clock must read past 19 January 2038. A 32-bit system's build asks for a 64-bit time_t (see
+// CMakeLists.txt), which glibc gives from 2.34 on; an older glibc has none to give.
+#if !defined(__GLIBC__) || __GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34)
+static_assert(sizeof(time_t) == 8, "time_t is 64-bit");
+#endif
+
 namespace {
 
 // Sleeps until an absolute time of the given clock, waking early only for a termination signal.

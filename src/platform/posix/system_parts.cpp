@@ -41,6 +41,8 @@ std::vector<std::string> programArguments(int argc, char** argv) {
 
 std::vector<std::string> namesMatching(const std::string& argument) { return {argument}; }
 
+std::string fullDocumentation(const std::string& program) { return "man " + program; }
+
 std::unique_ptr<FileSystem> makeSystemFileSystem() { return std::make_unique<PosixFileSystem>(); }
 
 bool standardOutputTakesUtf8() { return localeIsUtf8(); }

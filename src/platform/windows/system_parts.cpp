@@ -30,6 +30,11 @@ std::vector<std::string> programArguments(int /*argc*/, char** /*argv*/) {
   return arguments;
 }
 
+// The names the files have in the zip, beside the programs.
+std::string fullDocumentation(const std::string& program) {
+  return "GUIDE.TXT and " + program + ".html, beside the program";
+}
+
 std::unique_ptr<FileSystem> makeSystemFileSystem() { return std::make_unique<WindowsFileSystem>(); }
 
 bool standardOutputTakesUtf8() { return GetConsoleOutputCP() == CP_UTF8; }

@@ -197,6 +197,7 @@ class WindowsRecordFile : public RecordFile {
 
   // Alternate data streams are not carried: the door's files have none.
   std::vector<ExtendedAttribute> extendedAttributes() override { return {}; }
+  void setExtendedAttributes(const std::vector<ExtendedAttribute>& /*attributes*/) override {}
 
  private:
   Handle file_;
@@ -445,9 +446,9 @@ class WindowsDirectory : public Directory {
     return file;
   }
 
-  std::unique_ptr<RecordFile> createRecordFile(
-      const std::string& entry, int recordLength, std::uint32_t permissions, FileOwner owner,
-      const std::vector<ExtendedAttribute>& /*attributes*/) override {
+  std::unique_ptr<RecordFile> createRecordFile(const std::string& entry, int recordLength,
+                                               std::uint32_t permissions,
+                                               FileOwner owner) override {
     requireSameDirectory();
     return files_.createRecordFile(nameOf(entry), recordLength, permissions, owner);
   }

@@ -1,36 +1,38 @@
 #!/bin/sh
-# The Windows program, run under Wine with P piped in, converts a copy of the sample database; its
-# files must equal the Linux program's result byte for byte, except for the cards' date codes,
-# which must be valid dates and rise card after card through the whole run.
-# usage: check_windows_conversion.sh UPGRADE.EXE INSPECT.EXE EXAMPLES-DIR LINUX-UPGRADE
+# A cross-built program, run under its emulator with P piped in, converts a copy of the sample
+# database; its files must equal this machine's own program's result byte for byte, except for the
+# cards' date codes, which must be valid dates and rise card after card through the whole run.
+# The emulator is GRTBOOK_EMULATOR (qemu-arm -L /usr/arm-linux-gnueabihf), or Wine for the
+# Windows programs.
+# usage: check_emulated_conversion.sh UPGRADE INSPECT EXAMPLES-DIR NATIVE-UPGRADE
 set -eu
 exe=$(realpath "$1") inspect_exe=$(realpath "$2") examples=$(realpath "$3") linux=$(realpath "$4")
-wine=${WINE:-$(command -v wine64 || command -v wine)}
+emulator=${GRTBOOK_EMULATOR:-${WINE:-$(command -v wine64 || command -v wine)}}
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 record=602
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir "$work/linux" "$work/windows"
+mkdir "$work/linux" "$work/emulated"
 cp "$examples"/door.cfg "$examples"/cat*.dat "$work/linux/"
-cp "$examples"/door.cfg "$examples"/cat*.dat "$work/windows/"
+cp "$examples"/door.cfg "$examples"/cat*.dat "$work/emulated/"
 
 # Both take a second per card: they run side by side.
 (cd "$work/linux" && printf P | "$linux" door.cfg >../linux.out 2>&1) &
 linux_pid=$!
 status=0
-(cd "$work/windows" && printf P | "$wine" "$exe" door.cfg >../windows.out 2>&1) || status=$?
-wait "$linux_pid" || { echo "the Linux program failed:"; cat "$work/linux.out"; exit 1; }
+(cd "$work/emulated" && printf P | $emulator "$exe" door.cfg >../emulated.out 2>&1) || status=$?
+wait "$linux_pid" || { echo "the native program failed:"; cat "$work/linux.out"; exit 1; }
 if [ "$status" -ne 0 ]; then
-  echo "the Windows program ended with status $status:"; cat "$work/windows.out"; exit 1
+  echo "the emulated program ended with status $status:"; cat "$work/emulated.out"; exit 1
 fi
-grep -q "Conversion Completed" "$work/windows.out" || { cat "$work/windows.out"; exit 1; }
+grep -q "Conversion Completed" "$work/emulated.out" || { cat "$work/emulated.out"; exit 1; }
 
 failed=0
-[ "$(ls "$work/windows")" = "$(ls "$work/linux")" ] || { echo "different files left"; failed=1; }
+[ "$(ls "$work/emulated")" = "$(ls "$work/linux")" ] || { echo "different files left"; failed=1; }
 for file in "$work"/linux/cat*.dat; do
   name=$(basename "$file")
-  other="$work/windows/$name"
+  other="$work/emulated/$name"
   if [ "$(wc -c <"$file")" -ne "$(wc -c <"$other")" ]; then
     echo "$name: sizes differ"; failed=1; continue
   fi
@@ -42,8 +44,8 @@ for file in "$work"/linux/cat*.dat; do
 done
 
 # Every date code valid, and rising through the run: categories in order, cards in order.
-(cd "$work/windows" && "$wine" "$inspect_exe" --cards $(ls cat*.dat | sort -t t -k 2 -n)) >"$work/inspect.txt" 2>&1 ||
-  { echo "grtbook-inspect.exe found an invalid file:"; cat "$work/inspect.txt"; failed=1; }
+(cd "$work/emulated" && $emulator "$inspect_exe" --cards $(ls cat*.dat | sort -t t -k 2 -n)) >"$work/inspect.txt" 2>&1 ||
+  { echo "grtbook-inspect found an invalid file:"; cat "$work/inspect.txt"; failed=1; }
 if grep -q "not a valid date" "$work/inspect.txt"; then
   echo "invalid date codes:"; grep "not a valid date" "$work/inspect.txt"; failed=1
 fi
@@ -51,5 +53,6 @@ grep -Eo '[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}' "$work/inspect.
 cards=$(wc -l <"$work/dates.txt")
 [ "$cards" -gt 0 ] || { echo "no date codes found:"; cat "$work/inspect.txt"; failed=1; }
 sort -c -u "$work/dates.txt" || { echo "date codes do not rise:"; cat "$work/dates.txt"; failed=1; }
-[ "$failed" -eq 0 ] && echo "the Windows program converted $cards cards as the Linux program did"
+runner=${emulator%% *}
+[ "$failed" -eq 0 ] && echo "the program under ${runner##*/} converted $cards cards as the native one did"
 exit "$failed"
