@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -85,6 +86,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const grt::ScanError&) {
     require(readFile("cat1.dat") == old);
   }
-  files.remove("cat1.dat");
+  std::filesystem::remove("cat1.dat");
   return 0;
 }

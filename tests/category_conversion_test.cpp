@@ -101,9 +101,9 @@ TEST_F(CategoryConversionTest, ACardStampedAcrossMidnightGetsTheNewDay) {
 // run the door then.
 TEST_F(CategoryConversionTest, CardsStampedPastJanuary2038GetTheirRealDates) {
   test::FakeClock clock2038{2038, 1, 19, 3, 14, 6};
+  CardStamps stamps2038{clock2038};
   dir.writeBytes("cat1.dat",
                  oldCategoryFile(3, {oldCard(1, "a"), oldCard(1, "b"), oldCard(1, "c")}));
-  CardStamps stamps2038(clock2038);
   convertScanned(files, stamps2038, 1);
   auto records = test::newRecords(dir.readBytes("cat1.dat"));
   ASSERT_EQ(records.size(), 4u);

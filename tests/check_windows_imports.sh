@@ -1,7 +1,8 @@
 #!/bin/sh
 # Every function the Windows programs import must be one that Windows 7 has: the import tables, as
 # objdump reads them, against a list of DLLs and functions checked against Windows 7's. A function
-# of a later Windows would stop the program at its start there, before a word is shown.
+# of a later Windows would stop the program at its start there, before a word is shown. And each
+# program is stripped: no debug information goes into the zip.
 # usage: check_windows_imports.sh OBJDUMP ALLOWED-LIST PROGRAM.EXE...
 set -eu
 objdump=$1 allowed=$2
@@ -24,5 +25,9 @@ for program in "$@"; do
     echo "$(basename "$program"): $(wc -l <"$program.imports") imports, all on the Windows 7 list"
   fi
   rm -f "$program.imports"
+  if "$objdump" -h "$program" | grep -q '\.debug'; then
+    echo "$(basename "$program") carries debug information: it is not stripped"
+    failed=1
+  fi
 done
 exit "$failed"

@@ -429,6 +429,7 @@ TEST(HostileInput, EachCaseEndsWithItsMessageAndStatusAndWritesOnlyWhatItShould)
 // line, too long for a door's, is refused, and behind the category list nothing is read at all.
 // The file is sparse, so it takes no room on the disk.
 TEST(HostileInput, AHugeConfigurationIsReadOnlyAsFarAsTheProgramNeeds) {
+  GRTBOOK_SKIP_WITHOUT_FAST_CLOCK();
   struct Case {
     std::string name;
     std::string head;  // the configuration's first bytes; the rest are zero bytes

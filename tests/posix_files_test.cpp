@@ -20,6 +20,8 @@ FileOwner ownOwner() {
 
 class PosixFilesTest : public ::testing::Test {
  protected:
+  std::shared_ptr<Directory> folder() { return files.openDirectory(dir.path().string()); }
+
   test::TempDir dir;
   PosixFileSystem files;
 };
@@ -53,7 +55,7 @@ TEST_F(PosixFilesTest, AReadPastTheEndNamesTheFileAndTheRecord) {
 }
 
 TEST_F(PosixFilesTest, RecordNumbersReachPastSixteenBits) {
-  auto file = files.createRecordFile(dir.file("big"), 2, 0644, ownOwner());
+  auto file = folder()->createRecordFile("big", 2, 0644, ownOwner());
   std::array<std::uint8_t, 2> record{7, 9};
   file->write(40000, record);
   std::array<std::uint8_t, 2> back{};
@@ -71,7 +73,7 @@ TEST_F(PosixFilesTest, BufferedRecordsReachTheFileWholeAndInPlace) {
   constexpr int kRecords = 3 * kPerBuffer + 7;
   auto recordFor = [](int n) { return Bytes(kLength, static_cast<std::uint8_t>(n * 7 + 1)); };
   Bytes expected;
-  auto file = files.createRecordFile(dir.file("cat1.dat"), kLength, 0644, ownOwner());
+  auto file = folder()->createRecordFile("cat1.dat", kLength, 0644, ownOwner());
   for (int n = 1; n <= kRecords; ++n) {
     if (n == 5) continue;  // written last, behind the others
     file->write(n, recordFor(n));
@@ -121,7 +123,7 @@ TEST_F(PosixFilesTest, CreatingRefusesAnExistingNameOrLink) {
   std::filesystem::create_symlink("target", dir.path() / "link");
   std::filesystem::create_symlink("nowhere", dir.path() / "dangling");
   for (const char* name : {"target", "link", "dangling"}) {
-    EXPECT_THROW(files.createRecordFile(dir.file(name), 602, 0644, ownOwner()), OsError) << name;
+    EXPECT_THROW(folder()->createRecordFile(name, 602, 0644, ownOwner()), OsError) << name;
   }
   EXPECT_EQ(dir.readBytes("target"), (Bytes{'k', 'e', 'e', 'p'}));
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "nowhere"));
@@ -131,16 +133,16 @@ TEST_F(PosixFilesTest, CreatingRefusesAnExistingNameOrLink) {
 TEST_F(PosixFilesTest, RenameReplacesAndNamesBothFilesWhenItFails) {
   dir.writeText("new", "n");
   dir.writeText("old", "o");
-  files.rename(dir.file("new"), dir.file("old"));
+  folder()->rename("new", "old");
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"old"});
   try {
-    files.rename(dir.file("new"), dir.file("old"));
+    folder()->rename("new", "old");
     FAIL();
   } catch (const OsError& error) {
     EXPECT_EQ(std::string(error.what()), "cannot rename '" + dir.file("new") + "' to '" +
                                              dir.file("old") + "': No such file or directory");
   }
-  files.syncDirectory(dir.path().string());
+  folder()->sync();
 }
 
 TEST_F(PosixFilesTest, ListsEveryKindOfEntryByItsNameOnDisk) {
@@ -222,7 +224,7 @@ TEST_F(PosixFilesTest, ANewFileGetsTheOwnerItIsGiven) {
   if (geteuid() != 0) GTEST_SKIP() << "only root can give a file away";
   const FileOwner nobody{65534, 65534};
   EXPECT_TRUE(files.canGiveOwner(nobody));
-  auto file = files.createRecordFile(dir.file("new"), 2, 0640, nobody);
+  auto file = folder()->createRecordFile("new", 2, 0640, nobody);
   file->close();
   FileInfo info = files.examine(dir.file("new"));
   EXPECT_EQ(info.owner, nobody);

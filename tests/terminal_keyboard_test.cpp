@@ -334,7 +334,7 @@ TEST_F(KeyProbe, AnInterruptWhileWaitingRestoresTheTerminalAndDiesByTheSignal) {
     ASSERT_TRUE(status) << "still running; output: " << runner.output();
     EXPECT_EQ(status->signalNumber, c.signalNumber) << status->describe();
     EXPECT_TRUE(lineEditingAndEcho(runner.terminalAttributes()));
-    EXPECT_EQ(runner.output(), "ready\r\n");
+    EXPECT_EQ(withoutEmulatorReports(runner.output()), "ready\r\n");
   }
 }
 

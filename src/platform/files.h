@@ -125,7 +125,9 @@ class Directory {
   // As FileSystem's, for an entry that is a regular file and not a link.
   virtual std::unique_ptr<RecordFile> openRecordFile(const std::string& entry,
                                                      int recordLength) = 0;
-  // As FileSystem's, for a new entry of this directory.
+  // Creates a new entry for writing with the given permission bits and owner. Fails if the name
+  // exists in any form, a symbolic link included, so nothing is ever written through a link or
+  // behind an old file's tail.
   virtual std::unique_ptr<RecordFile> createRecordFile(const std::string& entry, int recordLength,
                                                        std::uint32_t permissions,
                                                        FileOwner owner) = 0;
@@ -147,12 +149,6 @@ class FileSystem {
 
   // Opens an existing regular file for reading; never creates one.
   virtual std::unique_ptr<RecordFile> openRecordFile(const std::string& name, int recordLength) = 0;
-  // Creates a new file for writing with the given permission bits and owner. Fails if the name
-  // exists in any form, a symbolic link included, so nothing is ever written through a link or
-  // behind an old file's tail.
-  virtual std::unique_ptr<RecordFile> createRecordFile(const std::string& name, int recordLength,
-                                                       std::uint32_t permissions,
-                                                       FileOwner owner) = 0;
   // Opens an existing regular file for reading as text.
   virtual std::unique_ptr<TextFile> openTextFile(const std::string& name) = 0;
   virtual bool exists(const std::string& name) = 0;  // true for a dangling link too
@@ -161,16 +157,9 @@ class FileSystem {
   // The file a chain of symbolic links ends at, as a path that is no link; fails for a link
   // that leads nowhere.
   virtual std::string resolveLink(const std::string& name) = 0;
-  virtual void remove(const std::string& name) = 0;
-  // Replaces `to` atomically when it exists.
-  virtual void rename(const std::string& from, const std::string& to) = 0;
-  // Makes the directory's entries (a rename) durable.
-  virtual void syncDirectory(const std::string& directory) = 0;
   // An exclusive lock on the directory, shared by every process that asks for it; nullptr when
   // another holds it. Where the file system has no locks, a lock that holds nothing.
   virtual std::unique_ptr<DirectoryLock> lockDirectory(const std::string& directory) = 0;
-  // Whether this process may create (and so rename) files in the directory.
-  virtual bool canCreateFilesIn(const std::string& directory) = 0;
   // What keeps this process from replacing the file at path with a converted copy that carries
   // what it carries (an attribute that forbids the replacement, security it cannot copy), in words
   // that say what to do, naming the file as `path`; nullopt when nothing does.

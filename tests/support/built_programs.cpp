@@ -36,6 +36,17 @@ std::string keyProbeProgram() { return builtProgram("KEY_PROBE", "key_probe"); }
 
 bool programsEmulated() { return kProgramEmulator[0] != nullptr; }
 
+std::string withoutEmulatorReports(std::string output) {
+  if (!programsEmulated()) return output;
+  const std::string report = "qemu: uncaught target signal ";
+  for (std::size_t at = output.find(report); at != std::string::npos;
+       at = output.find(report, at)) {
+    const std::size_t end = output.find('\n', at);
+    output.erase(at, end == std::string::npos ? std::string::npos : end + 1 - at);
+  }
+  return output;
+}
+
 ProgramStart programStart(const std::string& path, const std::vector<std::string>& arguments,
                           const std::vector<std::string>& environment) {
   ProgramStart start;

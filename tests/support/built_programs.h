@@ -31,4 +31,8 @@ ProgramStart programStart(const std::string& path, const std::vector<std::string
 // Whether the built programs run under an emulator.
 bool programsEmulated();
 
+// What a program wrote, without the emulator's own report of its end: qemu says on the terminal
+// when a signal that dumps core (SIGQUIT) ended the program.
+std::string withoutEmulatorReports(std::string output);
+
 }  // namespace grt::test

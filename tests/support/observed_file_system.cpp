@@ -142,15 +142,6 @@ std::unique_ptr<RecordFile> ObservedFileSystem::openRecordFile(const std::string
   return std::make_unique<ObservedRecordFile>(*this, real_.openRecordFile(name, recordLength));
 }
 
-std::unique_ptr<RecordFile> ObservedFileSystem::createRecordFile(const std::string& name,
-                                                                 int recordLength,
-                                                                 std::uint32_t permissions,
-                                                                 FileOwner owner) {
-  observe({"create", name, ""});
-  return std::make_unique<ObservedRecordFile>(
-      *this, real_.createRecordFile(name, recordLength, permissions, owner));
-}
-
 std::unique_ptr<TextFile> ObservedFileSystem::openTextFile(const std::string& name) {
   observe({"open", name, ""});
   return std::make_unique<ObservedTextFile>(*this, real_.openTextFile(name));
@@ -171,29 +162,9 @@ std::string ObservedFileSystem::resolveLink(const std::string& name) {
   return real_.resolveLink(name);
 }
 
-void ObservedFileSystem::remove(const std::string& name) {
-  observe({"remove", name, ""});
-  real_.remove(name);
-}
-
-void ObservedFileSystem::rename(const std::string& from, const std::string& to) {
-  observe({"rename", from, to});
-  real_.rename(from, to);
-}
-
-void ObservedFileSystem::syncDirectory(const std::string& directory) {
-  observe({"syncdir", directory, ""});
-  real_.syncDirectory(directory);
-}
-
 std::unique_ptr<DirectoryLock> ObservedFileSystem::lockDirectory(const std::string& directory) {
   observe({"lock", directory, ""});
   return real_.lockDirectory(directory);
-}
-
-bool ObservedFileSystem::canCreateFilesIn(const std::string& directory) {
-  observe({"access", directory, ""});
-  return real_.canCreateFilesIn(directory);
 }
 
 std::shared_ptr<Directory> ObservedFileSystem::openDirectory(const std::string& directory) {

@@ -31,17 +31,11 @@ class ObservedFileSystem : public FileSystem {
       : real_(real), observe_(std::move(beforeOperation)) {}
 
   std::unique_ptr<RecordFile> openRecordFile(const std::string& name, int recordLength) override;
-  std::unique_ptr<RecordFile> createRecordFile(const std::string& name, int recordLength,
-                                               std::uint32_t permissions, FileOwner owner) override;
   std::unique_ptr<TextFile> openTextFile(const std::string& name) override;
   bool exists(const std::string& name) override;
-  void remove(const std::string& name) override;
-  void rename(const std::string& from, const std::string& to) override;
   FileInfo examine(const std::string& name) override;
   std::string resolveLink(const std::string& name) override;
-  void syncDirectory(const std::string& directory) override;
   std::unique_ptr<DirectoryLock> lockDirectory(const std::string& directory) override;
-  bool canCreateFilesIn(const std::string& directory) override;
   // Neither touches a file, so neither is observed.
   std::optional<std::string> replacementProblem(const std::string& path) override {
     return real_.replacementProblem(path);

@@ -355,13 +355,6 @@ std::unique_ptr<RecordFile> PosixFileSystem::openRecordFile(const std::string& n
                                            recordLength);
 }
 
-std::unique_ptr<RecordFile> PosixFileSystem::createRecordFile(const std::string& name,
-                                                              int recordLength,
-                                                              std::uint32_t permissions,
-                                                              FileOwner owner) {
-  return createIn(AT_FDCWD, name, name, recordLength, permissions, owner);
-}
-
 std::unique_ptr<TextFile> PosixFileSystem::openTextFile(const std::string& name) {
   return std::make_unique<PosixTextFile>(openRegularForReading(AT_FDCWD, name, name), name);
 }
@@ -369,16 +362,6 @@ std::unique_ptr<TextFile> PosixFileSystem::openTextFile(const std::string& name)
 bool PosixFileSystem::exists(const std::string& name) {
   struct stat st {};
   return ::lstat(name.c_str(), &st) == 0;
-}
-
-void PosixFileSystem::remove(const std::string& name) {
-  if (::unlink(name.c_str()) != 0) throw OsError("remove", name, errno);
-}
-
-void PosixFileSystem::rename(const std::string& from, const std::string& to) {
-  if (::rename(from.c_str(), to.c_str()) != 0) {
-    throw OsError("rename", from, errno, "to '" + to + "'");
-  }
 }
 
 FileInfo PosixFileSystem::examine(const std::string& name) {
@@ -393,14 +376,6 @@ std::string PosixFileSystem::resolveLink(const std::string& name) {
     throw OsError("follow the symbolic link", name, errno);
   }
   return resolved;
-}
-
-void PosixFileSystem::syncDirectory(const std::string& directory) {
-  int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) throw OsError("open the directory", directory, errno);
-  Descriptor dir(fd, directory);
-  if (::fsync(fd) != 0) throw OsError("sync the directory", directory, errno);
-  dir.close();
 }
 
 namespace {
@@ -437,11 +412,6 @@ std::unique_ptr<DirectoryLock> PosixFileSystem::lockDirectory(const std::string&
     throw OsError("lock the directory", directory, errno);
   }
   return std::make_unique<PosixDirectoryLock>(dir.release());
-}
-
-bool PosixFileSystem::canCreateFilesIn(const std::string& directory) {
-  // The effective ids decide, as they do for the create and the rename themselves.
-  return ::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
 std::optional<std::string> PosixFileSystem::replacementProblem(const std::string& /*path*/) {

@@ -14,19 +14,13 @@ inline constexpr std::size_t kRecordBufferBytes = 64 * 1024;
 class PosixFileSystem : public FileSystem {
  public:
   std::unique_ptr<RecordFile> openRecordFile(const std::string& name, int recordLength) override;
-  std::unique_ptr<RecordFile> createRecordFile(const std::string& name, int recordLength,
-                                               std::uint32_t permissions, FileOwner owner) override;
   std::unique_ptr<TextFile> openTextFile(const std::string& name) override;
   bool exists(const std::string& name) override;
-  void remove(const std::string& name) override;
-  void rename(const std::string& from, const std::string& to) override;
   FileInfo examine(const std::string& name) override;
   std::string resolveLink(const std::string& name) override;
-  void syncDirectory(const std::string& directory) override;
   std::unique_ptr<DirectoryLock> lockDirectory(const std::string& directory) override;
-  bool canCreateFilesIn(const std::string& directory) override;
-  // Nothing: what a file carries here (owner, permission bits, extended attributes, inode flags)
-  // is checked by the scan through canGiveOwner, canSetAttribute and Directory::flags.
+  // Nothing: what a file carries here is checked by the scan through canGiveOwner,
+  // canSetAttribute and Directory::flags, and kept by the replacement.
   std::optional<std::string> replacementProblem(const std::string& path) override;
   std::shared_ptr<Directory> openDirectory(const std::string& directory) override;
   bool canSetAttribute(const std::string& name) override;
