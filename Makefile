@@ -3,10 +3,10 @@ BUILD ?= build
 DEMO_DIR = $(BUILD)/demo
 CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all build programs test demo deb clean windows windows-test cross-test
+.PHONY: all build programs test demo demo-downgrade deb clean windows windows-test cross-test
 
 # The programs that `make programs` and the cross builds make; a new program is one more name here.
-PROGRAMS = grtbook-upgrade grtbook-inspect
+PROGRAMS = grtbook-upgrade grtbook-downgrade grtbook-inspect
 
 all: build
 
@@ -15,7 +15,7 @@ build:
 	$(CONFIGURE) -DBUILD_TESTING=ON
 	cmake --build $(BUILD) --parallel 2
 
-# The two programs alone. A first configure here leaves the tests out, so that a compiler and CMake
+# The three programs alone. A first configure here leaves the tests out, so that a compiler and CMake
 # are all it needs; a build directory that exists keeps its settings.
 programs:
 	$(CONFIGURE) $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DBUILD_TESTING=OFF)
@@ -46,7 +46,27 @@ demo: programs
 	@echo "The files after the run:"
 	cd $(DEMO_DIR) && ../grtbook-inspect --cards cat*.dat
 
-# A Debian package of both programs and their man pages, in $(BUILD). Its Maintainer is whoever
+# After `make demo`: takes the converted sample database back to the old layout with
+# grtbook-downgrade, checks with grtbook-inspect --compare that every card came back, and converts
+# it up again, as an operator would after a return to door 1.3. A copy of the converted files is
+# kept in $(DEMO_DIR)/converted for the comparison.
+demo-downgrade: programs
+	test -f $(DEMO_DIR)/cat1.dat || $(MAKE) demo
+	rm -rf $(DEMO_DIR)/converted
+	mkdir -p $(DEMO_DIR)/converted
+	cp $(DEMO_DIR)/cat*.dat $(DEMO_DIR)/converted/
+	cd $(DEMO_DIR) && if [ -t 0 ]; then \
+	    ../grtbook-downgrade door.cfg; \
+	  else \
+	    printf P | ../grtbook-downgrade door.cfg; \
+	  fi; status=$$?; [ $$status -eq 0 ] || [ $$status -eq 3 ]
+	@echo "The files after the way back, and the check against the converted copy:"
+	cd $(DEMO_DIR) && ../grtbook-inspect --cards cat*.dat
+	cd $(DEMO_DIR) && ../grtbook-inspect --compare converted .
+	@echo "And up again:"
+	cd $(DEMO_DIR) && printf P | ../grtbook-upgrade door.cfg
+
+# A Debian package of the programs and their man pages, in $(BUILD). Its Maintainer is whoever
 # builds it: MAINTAINER="Name <address>" (kept for later runs), or DEBFULLNAME and DEBEMAIL.
 deb: programs
 	$(if $(MAINTAINER),cmake -S . -B $(BUILD) -DGRTBOOK_PACKAGE_MAINTAINER="$(MAINTAINER)")
@@ -54,9 +74,9 @@ deb: programs
 
 # The Windows programs, cross-built with MinGW-w64, linked statically and stripped, for 32-bit
 # (x86, i686-w64-mingw32: Windows 7 to 10 where the door runs under NTVDM) and 64-bit Windows
-# (x86_64): $(WINDOWS_BUILD)/ARCH/grtbook-upgrade.exe and grtbook-inspect.exe, and a zip for each,
-# $(WINDOWS_BUILD)/grtbook-upgrade-windows-x86.zip and ...-x86_64.zip, with the operator's guide,
-# the README and the manual pages in HTML. windows-test runs, for both, the tests that hold on
+# (x86_64): $(WINDOWS_BUILD)/ARCH/grtbook-upgrade.exe, grtbook-downgrade.exe and
+# grtbook-inspect.exe, and a zip for each, $(WINDOWS_BUILD)/grtbook-upgrade-windows-x86.zip and
+# ...-x86_64.zip, with the operator's guide, the README and the manual pages in HTML. windows-test runs, for both, the tests that hold on
 # Windows under Wine (the 32-bit ones under 32-bit Wine), and compares each .exe's screens and
 # conversion of the sample database with the Linux program's.
 WINDOWS_BUILD ?= build-windows

@@ -1,7 +1,6 @@
 # The Windows side of the platform seam, and the Windows package: the programs, the operator's
 # guide, the README and the manual pages rendered for a machine without man.
 
-
 target_sources(grtbook PRIVATE
   src/platform/windows/windows_error.cpp
   src/platform/windows/wide_text.cpp
@@ -26,7 +25,7 @@ if(MINGW)
   target_link_options(grtbook INTERFACE -static)
 endif()
 
-# On Windows both programs and their documents sit side by side at the top of the package.
+# On Windows the programs and their documents sit side by side at the top of the package.
 set(CMAKE_INSTALL_BINDIR "." CACHE PATH "Where the programs go" FORCE)
 
 find_program(GRTBOOK_MANDOC mandoc)

@@ -62,6 +62,10 @@ add_test(NAME WindowsProgram.ConvertsTheSampleDatabaseAsLinuxDoes
   COMMAND sh ${CMAKE_SOURCE_DIR}/tests/check_emulated_conversion.sh
           $<TARGET_FILE:grtbook-upgrade> $<TARGET_FILE:grtbook-inspect> ${CMAKE_SOURCE_DIR}/examples
           ${GRTBOOK_LINUX_UPGRADE})
+add_test(NAME WindowsProgram.DowngradesTheSampleDatabaseAsLinuxDoes
+  COMMAND sh ${CMAKE_SOURCE_DIR}/tests/check_windows_downgrade.sh
+          $<TARGET_FILE:grtbook-downgrade> $<TARGET_FILE:grtbook-inspect> ${CMAKE_SOURCE_DIR}/examples
+          ${GRTBOOK_LINUX_UPGRADE})
 add_test(NAME WindowsProgram.UnwindsOnCtrlC
   COMMAND sh ${CMAKE_SOURCE_DIR}/tests/check_windows_interrupt.sh
           $<TARGET_FILE:grtbook-upgrade> ${CMAKE_SOURCE_DIR}/examples)
@@ -86,6 +90,7 @@ add_test(NAME WindowsProgram.DrawsEveryScreenAsLinuxDoes
 # Wine quiet, and without the Mono and Gecko installers it would otherwise offer on a fresh prefix.
 # The scripts run the programs through the build's own Wine, 32-bit for the 32-bit programs.
 set_tests_properties(WindowsUnitTests WindowsProgram.ConvertsTheSampleDatabaseAsLinuxDoes
+                     WindowsProgram.DowngradesTheSampleDatabaseAsLinuxDoes
                      WindowsProgram.UnwindsOnCtrlC WindowsProgram.DrawsEveryScreenAsLinuxDoes
                      WindowsProgram.HandlesWildcardsReadOnlyAndHeldFiles
   PROPERTIES ENVIRONMENT

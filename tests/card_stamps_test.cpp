@@ -89,7 +89,7 @@ TEST(CardStamps, RiseAcrossTheCategoriesOfARun) {
   clock.stepAfter(4, -3600);
   test::ScriptedKeyboard keyboard({"P"});
 
-  test::RunOutcome outcome = test::runUpgrade(files, clock, keyboard);
+  test::RunOutcome outcome = test::runInProcess(files, clock, keyboard);
   ASSERT_EQ(outcome.end, RunEnd::kCompleted) << outcome.error;
 
   std::vector<double> codes;

@@ -46,7 +46,7 @@ case "$(field Depends)" in *:* | *-cross*) fail "Depends is '$(field Depends)'" 
 [ -n "$(field Description)" ] || fail "no Description"
 
 dpkg -x "$deb" "$work/root"
-for program in grtbook-upgrade grtbook-inspect; do
+for program in grtbook-upgrade grtbook-downgrade grtbook-inspect; do
   [ -x "$work/root/usr/bin/$program" ] || fail "no usr/bin/$program"
 done
 shown=$($emulator "$work/root/usr/bin/grtbook-upgrade" --version) || fail "grtbook-upgrade --version failed"
@@ -59,10 +59,11 @@ gzip -dc "$doc/changelog.gz" >"$work/changelog" || fail "no changelog.gz"
 head -n 1 "$work/changelog" | grep -qF "grtbook-upgrade ($version)" ||
   fail "the changelog's newest entry is not for $version: $(head -n 1 "$work/changelog")"
 grep -qF " -- $maintainer  " "$work/changelog" || fail "the changelog is not signed by the Maintainer"
-for page in grtbook-upgrade grtbook-inspect; do
+for page in grtbook-upgrade grtbook-downgrade grtbook-inspect; do
   gzip -dc "$work/root/usr/share/man/man1/$page.1.gz" >"$work/$page.1" || fail "no $page.1.gz"
 done
-sh "$source/tests/check_man_pages.sh" "$work/grtbook-upgrade.1" "$work/grtbook-inspect.1" ||
+sh "$source/tests/check_man_pages.sh" "$work/grtbook-upgrade.1" "$work/grtbook-downgrade.1" \
+  "$work/grtbook-inspect.1" ||
   fail "its man pages do not lint cleanly"
 
 if command -v lintian >/dev/null; then

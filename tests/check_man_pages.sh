@@ -15,7 +15,7 @@ for page in "$@"; do
     status=1
   fi
   sections="NAME|SYNOPSIS|DESCRIPTION|FILES|EXIT STATUS"
-  case "$name" in grtbook-upgrade.1) sections="$sections|SAFETY|EXAMPLE" ;; esac
+  case "$name" in grtbook-upgrade.1 | grtbook-downgrade.1) sections="$sections|SAFETY|EXAMPLE" ;; esac
   oldIFS=$IFS
   IFS='|'
   for section in $sections; do

@@ -239,9 +239,6 @@ TEST_F(ConversionCheckTest, RefusesWhatCannotBeCompared) {
            Case{"converted", "converted",
                 "'converted' holds no category file in the old layout (cat1.dat to cat30.dat): "
                 "are OLD and NEW the right way round?"},
-           Case{"converted", "backup",
-                "'converted' holds no category file in the old layout (cat1.dat to cat30.dat): "
-                "are OLD and NEW the right way round?"},
        }) {
     try {
       compare(c.oldPath, c.newPath);
@@ -250,6 +247,87 @@ TEST_F(ConversionCheckTest, RefusesWhatCannotBeCompared) {
       EXPECT_EQ(std::string(error.what()), c.message);
     }
   }
+}
+
+// The way back: a converted file the door has written to since, and its downgrade.
+TEST_F(ConversionCheckTest, ChecksADowngradeWhenTheFirstIsConvertedAndTheSecondOld) {
+  Bytes converted = test::realConversion(backupFile(), clock);
+  // The door dropped card 2 and added one behind the rest.
+  NewCardRecord dropped = recordOf(converted, 3);
+  dropped.status = 0;
+  putRecord(converted, 3, dropped);
+  NewRecordImage added = NewCardRecord{1, 261213090000, oldCard(1, "Added").body}.encode();
+  converted.insert(converted.end(), added.begin(), added.end());
+  const Bytes back = test::realDowngrade(converted);
+  ASSERT_EQ(back, oldCategoryFile(3, {oldCard(1, "Mary"), oldCard(1, "Bob"), oldCard(1, "Added")}));
+
+  auto putOld = [](Bytes& f, int r, const OldCardRecord& card) {
+    OldRecordImage image = card.encode();
+    std::copy(image.begin(), image.end(), f.begin() + (r - 1) * kOldRecordLength);
+  };
+  struct Case {
+    std::string what;
+    std::function<void(Bytes&)> change;
+    std::string line;
+  };
+  const std::string which = "back/cat1.dat: card ";
+  const Case cases[] = {
+      {"nothing", [](Bytes&) {}, "back/cat1.dat: all 3 cards carried back"},
+      {"one byte of a card", [](Bytes& f) { f[2 * kOldRecordLength + 2 + 20] ^= 1; },
+       which + "2 (old record 3): text2 differs from converted record 4"},
+      {"two cards swapped",
+       [&](Bytes& f) {
+         putOld(f, 2, oldCard(1, "Bob"));
+         putOld(f, 3, oldCard(1, "Mary"));
+       },
+       which + "1 (old record 2): text1 differs from converted record 2"},
+      {"an inactive card", [&](Bytes& f) { putOld(f, 4, oldCard(0, "Added")); },
+       which + "3 (old record 4): status is 0, not 1 (active)"},
+      {"a card missing", [](Bytes& f) { f.resize(f.size() - kOldRecordLength); },
+       which + "3 of 3 is missing: the file ends after card 2"},
+      {"an extra card",
+       [&](Bytes& f) {
+         OldRecordImage extra = oldCard(1, "Extra").encode();
+         f.insert(f.end(), extra.begin(), extra.end());
+       },
+       "back/cat1.dat: holds 1 record more than its 3 cards, from record 5 on"},
+      {"a wrong count", [](Bytes& f) { f[0] = 2; },
+       "back/cat1.dat: the header counts 2 cards, the converted file holds 3 cards"},
+      {"a header that is not blank", [](Bytes& f) { f[100] = 'x'; },
+       "back/cat1.dat: the header (record 1) is not blank, as the downgrade writes it"},
+  };
+  std::filesystem::create_directories(dir.path() / "back");
+  dir.writeBytes("cat1.dat", converted);
+  for (const Case& c : cases) {
+    Bytes changed = back;
+    c.change(changed);
+    dir.writeBytes("back/cat1.dat", changed);
+    std::vector<FileCheck> checks = compare("cat1.dat", "back/cat1.dat");
+    ASSERT_EQ(checks.size(), 1u) << c.what;
+    EXPECT_EQ(checks[0].line, c.line) << c.what;
+    EXPECT_EQ(checks[0].carried, c.what == "nothing") << c.what;
+  }
+}
+
+TEST_F(ConversionCheckTest, ComparesTwoDirectoriesTheWayBackSkippingWhatWasOldAlready) {
+  std::filesystem::create_directories(dir.path() / "new");
+  std::filesystem::create_directories(dir.path() / "back");
+  const Bytes converted = test::realConversion(backupFile(), clock);
+  const Bytes old = oldCategoryFile(1, {oldCard(1, "Only")});
+  dir.writeBytes("new/cat1.dat", converted);
+  dir.writeBytes("back/cat1.dat", test::realDowngrade(converted));
+  dir.writeBytes("new/cat2.dat", old);  // the downgrade skipped it
+  dir.writeBytes("back/cat2.dat", old);
+
+  std::vector<std::string> lines;
+  for (const FileCheck& check : compare("new", "back")) {
+    lines.push_back(check.line);
+    EXPECT_TRUE(check.carried) << check.line;
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "back/cat1.dat: all 3 cards carried back",
+                       "new/cat2.dat: already in the old layout, not compared",
+                   }));
 }
 
 // A backup made of a category that was already converted (cp -a of a linked category copies the

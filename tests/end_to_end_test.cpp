@@ -1,4 +1,4 @@
-// The built program, run as an operator runs it: in a real 80-column pseudo-terminal, in a
+// The built programs, run as an operator runs them: in a real 80-column pseudo-terminal, in a
 // directory holding a door configuration and category files, answering the prompt with keys.
 
 #include <gtest/gtest.h>
@@ -138,6 +138,15 @@ ExitStatus finish(PtyRunner& run) {
   std::optional<ExitStatus> status = run.waitForExit();
   if (!status) throw std::runtime_error("the program did not end; its output:\n" + run.output());
   return *status;
+}
+
+// Waits for the prompt, answers it with `key` and waits for the end.
+ExitStatus answer(PtyRunner& run, std::string_view key) {
+  if (!run.waitForOutput(kPrompt)) {
+    throw std::runtime_error("no prompt; the program's output:\n" + run.output());
+  }
+  run.type(key);
+  return finish(run);
 }
 
 void expectTerminalRestored(const PtyRunner& run) {
@@ -343,10 +352,7 @@ TEST(EndToEnd, PConvertsEveryCategoryByteForByteWithRisingDateCodes) {
   const std::time_t start = std::time(nullptr);
 
   PtyRunner run(withFastClock(program(dir), 20));
-  ASSERT_TRUE(run.waitForOutput(kPrompt));
-  run.type("p");
-  ExitStatus status = finish(run);
-  ASSERT_EQ(status.describe(), "exit code 0") << run.output();
+  ASSERT_EQ(answer(run, "p").describe(), "exit code 0") << run.output();
 
   // The screen: cleared, one line per category in order, then the completion block.
   TerminalScreen screen(run.output());
@@ -771,6 +777,168 @@ TEST(EndToEnd, AMissingCategoryFileStopsTheRunBeforeTheScreenChanges) {
   EXPECT_EQ(piped.errorOutput(),
             "grtbook-upgrade: cannot open 'cat2.dat': No such file or directory\n");
   EXPECT_EQ(piped.output(), "");
+}
+
+// ---- The way back: grtbook-downgrade ----
+
+PtyProgram downgrade(const TempDir& dir, std::vector<std::string> arguments = {"door.cfg"},
+                     Streams streams = Streams::terminal) {
+  PtyProgram p = program(dir, std::move(arguments), streams);
+  p.path = downgradeProgram();
+  return p;
+}
+
+// The database of the completed runs, upgraded by the real program, then changed by the door:
+// Birthday's first card dropped and a card written behind the rest.
+void writeConvertedDoor(const TempDir& dir) {
+  writeDoor(dir, threeCategories());
+  PtyRunner up(withFastClock(program(dir), 50));
+  up.type("P");
+  if (finish(up).describe() != "exit code 0") throw std::runtime_error(up.output());
+  Bytes birthday = dir.readBytes("cat1.dat");
+  birthday[kNewRecordLength] = 0;  // the status of card 1
+  NewRecordImage added = NewCardRecord{1, 261213090000, patternedCard(1, 13).body}.encode();
+  birthday.insert(birthday.end(), added.begin(), added.end());
+  dir.writeBytes("cat1.dat", birthday);
+}
+
+// What the downgrade makes of that database: every active card, in order, without its code.
+std::vector<Bytes> expectedOldFiles() {
+  const auto cards = expectedCards(threeCategories());
+  std::vector<Bytes> files;
+  for (std::size_t k = 0; k < cards.size(); ++k) {
+    std::vector<OldCardRecord> old;
+    for (std::size_t i = k == 0 ? 1 : 0; i < cards[k].size(); ++i) {
+      old.push_back({cards[k][i].status, cards[k][i].body});
+    }
+    if (k == 0) old.push_back(patternedCard(1, 13));
+    files.push_back(oldCategoryFile(static_cast<std::int16_t>(old.size()), old));
+  }
+  return files;
+}
+
+const std::string kDowngradeTitle =
+    "grtbook-downgrade: takes the card files back to the old layout of door 1.3.";
+const std::string kDowngradeCounts =
+    "To convert back: 5 cards in 3 categories; their date codes are dropped.";
+
+TEST(DowngradeEndToEnd, PTakesTheDatabaseBackAndTheUpgradeAndInspectorAcceptIt) {
+  TempDir dir;
+  writeConvertedDoor(dir);
+
+  PtyRunner run(downgrade(dir));
+  ASSERT_EQ(answer(run, "p").describe(), "exit code 0") << run.output();
+
+  // Plain lines from the top of the screen down: no box, no clearing between them.
+  TerminalScreen screen(run.output());
+  {
+    SCOPED_TRACE(screen.dump());
+    const std::vector<std::string> rows{
+        kDowngradeTitle,
+        kDowngradeCounts,
+        "Stop the door on every node first; afterwards run door 1.3 or earlier.",
+        "",
+        kPrompt,
+        "Converting Birthday",
+        "Converting Retired",
+        "Converting " + kHostileNameShown,
+        "",
+        "Done: 3 categories converted back to the old layout.",
+    };
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      EXPECT_EQ(screen.row(static_cast<int>(i) + 1), rows[i]) << "row " << i + 1;
+    }
+    EXPECT_EQ(screen.beeps(), 0);
+    EXPECT_TRUE(screen.unexpected().empty()) << ::testing::PrintToString(screen.unexpected());
+  }
+  expectTerminalRestored(run);
+
+  const std::vector<Bytes> expected = expectedOldFiles();
+  for (std::size_t k = 0; k < expected.size(); ++k) {
+    EXPECT_EQ(dir.readBytes(categoryFileName(static_cast<int>(k) + 1)), expected[k]) << k + 1;
+  }
+  EXPECT_EQ(dir.entries(),
+            (std::vector<std::string>{"cat1.dat", "cat2.dat", "cat3.dat", "door.cfg"}));
+
+  // A second run finds nothing to do.
+  PtyRunner again(downgrade(dir));
+  EXPECT_EQ(finish(again).describe(), "exit code 0");
+  EXPECT_NE(
+      again.output().find("Every category is already in the old layout; nothing was changed."),
+      std::string::npos)
+      << again.output();
+
+  // The old layout's readers accept the files: the inspector, and the upgrade, which converts
+  // them again.
+  PtyProgram inspect = program(dir, {"cat1.dat", "cat2.dat", "cat3.dat"}, Streams::pipes);
+  inspect.path = inspectProgram();
+  PtyRunner inspected(inspect);
+  EXPECT_EQ(finish(inspected).describe(), "exit code 0") << inspected.output();
+  EXPECT_NE(inspected.output().find("cat1.dat: old layout, header count 2, 2 cards (2 active)"),
+            std::string::npos)
+      << inspected.output();
+  PtyRunner up(withFastClock(program(dir), 50));
+  EXPECT_EQ(answer(up, "P").describe(), "exit code 0") << up.output();
+  EXPECT_EQ(newRecords(dir.readBytes("cat1.dat")).size(), 3u);
+}
+
+TEST(DowngradeEndToEnd, ThroughPipesTheOutputIsPlainLines) {
+  TempDir dir;
+  writeConvertedDoor(dir);
+
+  PtyRunner run(downgrade(dir, {"door.cfg"}, Streams::pipes));
+  run.sendInput("P");
+  run.closeInput();
+  ExitStatus status = finish(run);
+  EXPECT_EQ(status.describe(), "exit code 0");
+  EXPECT_EQ(run.output(),
+            kDowngradeTitle + "\n" + kDowngradeCounts + "\n" +
+                "Stop the door on every node first; afterwards run door 1.3 or earlier.\n\n" +
+                kPrompt + "\nConverting Birthday\nConverting Retired\nConverting " +
+                kHostileNameShown + "\n\nDone: 3 categories converted back to the old layout.\n");
+  EXPECT_EQ(run.errorOutput(), "");
+}
+
+TEST(DowngradeEndToEnd, AnyOtherKeyTheEndOfInputOrNoFileNameChangesNothing) {
+  struct Case {
+    std::string what;
+    std::vector<std::string> arguments;
+    std::optional<std::string> key;  // nullopt: the input ends
+    std::string exit;
+    std::string shown;
+  };
+  for (const Case& c : {
+           Case{"a key", {"door.cfg"}, "n", "exit code 3", kPrompt},
+           Case{"the end of input", {"door.cfg"}, std::nullopt, "exit code 3", kPrompt},
+           Case{"no file name", {}, "P", "exit code 2", "Usage: grtbook-downgrade CONFIG-FILE"},
+       }) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    writeConvertedDoor(dir);
+    const auto before = snapshot(dir);
+    PtyRunner run(downgrade(dir, c.arguments, Streams::pipes));
+    if (c.key) run.sendInput(*c.key);
+    run.closeInput();
+    EXPECT_EQ(finish(run).describe(), c.exit);
+    EXPECT_NE(run.output().find(c.shown), std::string::npos) << run.output();
+    EXPECT_EQ(snapshot(dir), before);
+  }
+}
+
+TEST(DowngradeEndToEnd, HelpFitsSeventyNineColumnsAndVersionNamesThePackage) {
+  TempDir dir;
+  PtyRunner help(downgrade(dir, {"--help"}, Streams::pipes));
+  EXPECT_EQ(finish(help).describe(), "exit code 0");
+  const std::string text = help.output();
+  EXPECT_TRUE(text.starts_with("Usage: grtbook-downgrade CONFIG-FILE\n")) << text;
+  for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
+       start = end + 1) {
+    EXPECT_LE(end - start, 79u) << text.substr(start, end - start);
+  }
+  PtyRunner version(downgrade(dir, {"--version"}, Streams::pipes));
+  EXPECT_EQ(finish(version).describe(), "exit code 0");
+  EXPECT_EQ(version.output(),
+            "grtbook-downgrade (grtbook-upgrade) " + std::string(kProgramVersion) + "\n");
 }
 
 }  // namespace

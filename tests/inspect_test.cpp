@@ -295,6 +295,17 @@ TEST(InspectCompareTest, ExitsOneAndNamesTheFileCardAndFieldOfAChangedByte) {
   }
 }
 
+// Converted files first and old ones second are a downgrade to check: the backup is not the
+// downgrade of its conversion, which left out its inactive card.
+TEST(InspectCompareTest, TheConvertedFilesFirstAreCheckedAgainstTheirDowngrade) {
+  BackupAndConversion files;
+  InspectorRun run = runInspector(files.dir, {"--compare", "door", "backup"});
+  EXPECT_EQ(run.status.exitCode, 1) << run.errors;
+  EXPECT_EQ(run.lines, (std::vector<std::string>{
+                           "backup/CAT1.DAT: card 2 (old record 3): status is 0, not 1 (active)",
+                           "backup/CAT2.DAT: its 1 card carried back"}));
+}
+
 TEST(InspectCompareTest, ExitsTwoWhenTheArgumentsCannotBeCompared) {
   BackupAndConversion files;
   std::filesystem::create_directories(files.dir.path() / "empty");
@@ -308,8 +319,8 @@ TEST(InspectCompareTest, ExitsTwoWhenTheArgumentsCannotBeCompared) {
            Case{{"--compare", "backup", "door", "more"}, "--compare takes two names, OLD and NEW"},
            Case{{"--compare", "backup", "door/CAT1.DAT"}, "'backup' is a directory"},
            Case{{"--compare", "empty", "door"}, "'empty' holds no category file in the old layout"},
-           // The converted files as OLD: the names the wrong way round.
-           Case{{"--compare", "door", "backup"}, "are OLD and NEW the right way round?"},
+           // Converted files only: nothing in the old layout to compare them with.
+           Case{{"--compare", "door", "door"}, "are OLD and NEW the right way round?"},
        }) {
     InspectorRun run = runInspector(files.dir, c.arguments);
     std::string context = ::testing::PrintToString(c.arguments);

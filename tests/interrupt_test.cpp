@@ -1,5 +1,6 @@
 // Ctrl-C, Ctrl-\ or SIGTERM in the middle of the pass: the program unwinds, leaves the category it
 // was converting as it was, gives the terminal back, says how to finish, and dies by the signal.
+// The upgrade and the downgrade are stopped alike.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -9,6 +10,7 @@
 #include "platform/posix/system_clock.h"
 #include "platform/signals.h"
 #include "screen/screen_texts.h"
+#include "support/both_directions.h"
 #include "support/card_invariant.h"
 #include "support/door_database.h"
 #include "support/fast_clock.h"
@@ -28,23 +30,37 @@ struct InterruptCase {
   std::string signalName;  // as the message names it
 };
 
-TEST(InterruptTest, StopsWithTheCategoryInProgressAsItWasAndSaysHowToFinish) {
+class InterruptTest : public ::testing::TestWithParam<Direction> {};
+
+TEST_P(InterruptTest, StopsWithTheCategoryInProgressAsItWasAndSaysHowToFinish) {
   GRTBOOK_SKIP_WITHOUT_FAST_CLOCK();
+  const Direction direction = GetParam();
+  const bool upgrade = direction == Direction::kUpgrade;
   const std::vector<InterruptCase> cases{
       {"Ctrl-C", "\x03", SIGINT, "SIGINT"},
       {"Ctrl-\\", "\x1c", SIGQUIT, "SIGQUIT"},
       {"SIGTERM", "", SIGTERM, "SIGTERM"},
   };
   // The second category would take many seconds even on the fast clock: it is always in
-  // progress when its converting line appears.
-  std::vector<OldCardRecord> many(400, oldCard(1, "m"));
-  const std::vector<test::CategoryFixture> database{
-      {"First", oldCategoryFile(1, {oldCard(0, "x"), oldCard(1, "f1")})},
-      {"Second", oldCategoryFile(400, many)},
-      {"Third", oldCategoryFile(1, {oldCard(1, "t1")})},
-  };
+  // progress when its converting line appears. The downgrade waits for no clock, so its second
+  // category holds as many cards as a category can.
+  const std::vector<OldCardRecord> many(400, oldCard(1, "m"));
+  const std::vector<test::CategoryFixture> database =
+      upgrade ? std::vector<test::CategoryFixture>{
+                    {"First", oldCategoryFile(1, {oldCard(0, "x"), oldCard(1, "f1")})},
+                    {"Second", oldCategoryFile(400, many)},
+                    {"Third", oldCategoryFile(1, {oldCard(1, "t1")})},
+                }
+              : std::vector<test::CategoryFixture>{
+                    {"First", test::newCategoryFile(1, {test::newCard(0, 1, "x"),
+                                                        test::newCard(1, 2, "f1")})},
+                    {"Second", test::convertedCategoryFile(std::vector<NewCardRecord>(
+                                   32000, test::newCard(1, 3, "m")))},
+                    {"Third", test::convertedCategoryFile({test::newCard(1, 4, "t1")})},
+                };
   const Bytes firstConverted =
-      test::convertedCategoryFile({NewCardRecord{1, 1, oldCard(1, "f1").body}});
+      upgrade ? test::convertedCategoryFile({NewCardRecord{1, 1, oldCard(1, "f1").body}})
+              : oldCategoryFile(1, {oldCard(1, "f1")});
 
   for (const InterruptCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -52,7 +68,7 @@ TEST(InterruptTest, StopsWithTheCategoryInProgressAsItWasAndSaysHowToFinish) {
     test::writeDoorDatabase(dir, database);
     test::DirectoryState before = test::readDirectoryState(dir.path());
 
-    test::PtyProgram program = test::upgradeWithFastClock(dir, 20);
+    test::PtyProgram program = test::upgradeWithFastClock(dir, 20, direction);
     program.allowCoreFiles = true;  // SIGQUIT's own action would leave one
     test::PtyRunner runner(program);
     ASSERT_TRUE(runner.waitForOutput(kPromptText));
@@ -73,7 +89,8 @@ TEST(InterruptTest, StopsWithTheCategoryInProgressAsItWasAndSaysHowToFinish) {
     EXPECT_TRUE(terminal.c_lflag & ECHO);
 
     test::DirectoryState after = test::readDirectoryState(dir.path());
-    EXPECT_TRUE(test::sameConversion(after["cat1.dat"].bytes, firstConverted));
+    EXPECT_TRUE(upgrade ? test::sameConversion(after["cat1.dat"].bytes, firstConverted)
+                        : after["cat1.dat"].bytes == firstConverted);
     EXPECT_EQ(after["cat2.dat"], before["cat2.dat"]) << "the category in progress is untouched";
     EXPECT_EQ(after["cat3.dat"], before["cat3.dat"]);
     EXPECT_EQ(after["door.cfg"], before["door.cfg"]);
@@ -81,20 +98,21 @@ TEST(InterruptTest, StopsWithTheCategoryInProgressAsItWasAndSaysHowToFinish) {
     EXPECT_EQ(after.size(), before.size());
 
     std::string shown = runner.output();
-    EXPECT_NE(shown.find("grtbook-upgrade: stopped by " + c.signalName), std::string::npos)
-        << shown;
+    const std::string name = programName(direction);
+    EXPECT_NE(shown.find(name + ": stopped by " + c.signalName), std::string::npos) << shown;
     EXPECT_NE(shown.find("converted: cat1.dat; cat2.dat and the categories after it are as they "
                          "were"),
               std::string::npos)
         << shown;
-    EXPECT_NE(shown.find("run grtbook-upgrade again to finish the job"), std::string::npos)
-        << shown;
+    EXPECT_NE(shown.find("run " + name + " again to finish the job"), std::string::npos) << shown;
   }
 }
 
+INSTANTIATE_TEST_SUITE_P(BothWays, InterruptTest, test::kBothDirections, test::directionName);
+
 // A signal that comes while a card is read or written, not during a wait, is only recorded; the
 // next wait must see it instead of sleeping on, or the whole category would still be converted.
-TEST(InterruptTest, ASignalBetweenTwoWaitsStopsTheNextWait) {
+TEST(InterruptWaitTest, ASignalBetweenTwoWaitsStopsTheNextWait) {
   // In a child process: the recorded signal is process-wide and stays recorded.
   EXPECT_EXIT(
       {

@@ -1,5 +1,6 @@
 // A kill at any moment of the pass loses no card: each category file holds its old bytes or its
-// whole conversion, and running the program again finishes the job.
+// whole conversion, and running the program again finishes the job. Both programs, the upgrade
+// and the downgrade, are killed at the same points.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -12,6 +13,7 @@
 #include "platform/posix/posix_files.h"
 #include "run/run_sequence.h"
 #include "screen/screen_texts.h"
+#include "support/both_directions.h"
 #include "support/card_invariant.h"
 #include "support/door_database.h"
 #include "support/fake_clock.h"
@@ -45,21 +47,34 @@ std::vector<CategoryFixture> database() {
 }
 
 // Answers P and runs the pass in this process, on a clock that never waits.
-RunEnd runInProcess(const test::TempDir& dir, FileSystem& files) {
+RunEnd runInProcess(const test::TempDir& dir, FileSystem& files, Direction direction) {
   test::WorkingDirectory cwd(dir.path());
   test::ScreenConsole console;
   test::ScriptedKeyboard keyboard({"P"});
   test::FakeClock clock{2026, 3, 10, 14, 5, 9};
   Platform platform{"door.cfg", console, keyboard, clock, files};
-  return runConversion(platform);
+  return runConversion(platform, direction);
+}
+
+// The database the program of `direction` starts from: `categories` as they are, or their
+// upgrade.
+void writeDatabase(const test::TempDir& dir, Direction direction,
+                   const std::vector<CategoryFixture>& categories) {
+  test::writeDoorDatabase(dir, categories);
+  if (direction == Direction::kUpgrade) return;
+  PosixFileSystem files;
+  if (runInProcess(dir, files, Direction::kUpgrade) != RunEnd::kCompleted) {
+    throw std::runtime_error("the upgrade before the downgrade failed");
+  }
 }
 
 // The directory as an uninterrupted run leaves it.
-DirectoryState convertedDatabase() {
+DirectoryState convertedDatabase(Direction direction,
+                                 const std::vector<CategoryFixture>& categories) {
   test::TempDir dir;
-  test::writeDoorDatabase(dir, database());
+  writeDatabase(dir, direction, categories);
   PosixFileSystem files;
-  runInProcess(dir, files);
+  runInProcess(dir, files, direction);
   return test::readDirectoryState(dir.path());
 }
 
@@ -72,10 +87,13 @@ void restore(const test::TempDir& dir, const DirectoryState& state) {
 
 // A kill stops the program between two calls into the file system, so the directory as it is
 // before each call, and after the last, is every state a kill can leave.
-TEST(KillTest, EveryInstantOfARunLeavesEachCategoryOldOrWhollyConverted) {
-  const DirectoryState converted = convertedDatabase();
+class KillTest : public ::testing::TestWithParam<Direction> {};
+
+TEST_P(KillTest, EveryInstantOfARunLeavesEachCategoryOldOrWhollyConverted) {
+  const Direction direction = GetParam();
+  const DirectoryState converted = convertedDatabase(direction, database());
   test::TempDir dir;
-  test::writeDoorDatabase(dir, database());
+  writeDatabase(dir, direction, database());
   const DirectoryState before = test::readDirectoryState(dir.path());
 
   std::vector<std::pair<std::string, DirectoryState>> instants;
@@ -83,7 +101,7 @@ TEST(KillTest, EveryInstantOfARunLeavesEachCategoryOldOrWhollyConverted) {
   test::ObservedFileSystem observed(posix, [&](const test::FileOperation& operation) {
     instants.emplace_back("before " + operation.describe(), test::readDirectoryState(dir.path()));
   });
-  ASSERT_EQ(runInProcess(dir, observed), RunEnd::kCompleted);
+  ASSERT_EQ(runInProcess(dir, observed, direction), RunEnd::kCompleted);
   instants.emplace_back("at the end", test::readDirectoryState(dir.path()));
 
   int betweenSyncAndRename = 0;
@@ -105,7 +123,7 @@ TEST(KillTest, EveryInstantOfARunLeavesEachCategoryOldOrWhollyConverted) {
     test::TempDir again;
     restore(again, state);
     PosixFileSystem files;
-    RunEnd end = runInProcess(again, files);
+    RunEnd end = runInProcess(again, files, direction);
     EXPECT_TRUE(end == RunEnd::kCompleted || end == RunEnd::kNoCards);
     EXPECT_EQ(test::checkFinishedRun(converted, test::readDirectoryState(again.path())), "");
   }
@@ -113,9 +131,22 @@ TEST(KillTest, EveryInstantOfARunLeavesEachCategoryOldOrWhollyConverted) {
   EXPECT_EQ(betweenSyncAndRename, static_cast<int>(database().size()));
 }
 
-class RealKillTest : public ::testing::Test {
+class RealKillTest : public ::testing::TestWithParam<Direction> {
  protected:
   static constexpr int kSpeedUp = 100;
+
+  // The downgrade's pass does not wait for a clock: its categories hold enough cards for a pass
+  // that kills can fall inside.
+  static std::vector<CategoryFixture> categories() {
+    std::vector<CategoryFixture> categories = database();
+    if (GetParam() == Direction::kUpgrade) return categories;
+    for (CategoryFixture& category : categories) {
+      std::vector<OldCardRecord> cards(3000, oldCard(1, category.name));
+      cards.push_back(oldCard(0, "dropped"));
+      category.file = oldCategoryFile(static_cast<std::int16_t>(cards.size() - 1), cards);
+    }
+    return categories;
+  }
 
   // Starts the program, answers P, waits for the pass to begin, lets `stopAt` pick the moment,
   // kills, checks what is left, then runs the program again to the end and checks the result.
@@ -124,10 +155,10 @@ class RealKillTest : public ::testing::Test {
   int killAndFinish(const std::string& point, StopAt stopAt) {
     SCOPED_TRACE("kill point: " + point);
     test::TempDir dir;
-    test::writeDoorDatabase(dir, database());
+    restore(dir, start_);
     const DirectoryState before = test::readDirectoryState(dir.path());
     {
-      test::PtyRunner runner(test::upgradeWithFastClock(dir, kSpeedUp));
+      test::PtyRunner runner(test::upgradeWithFastClock(dir, kSpeedUp, GetParam()));
       EXPECT_TRUE(runner.waitForOutput(kPromptText));
       runner.type("P");
       EXPECT_TRUE(runner.waitForOutput("Converting "));
@@ -141,7 +172,7 @@ class RealKillTest : public ::testing::Test {
     for (const auto& [name, state] : before) converted += left[name] != state;
 
     // A key typed before the prompt still answers it; with nothing left to convert it goes unused.
-    test::PtyRunner again(test::upgradeWithFastClock(dir, kSpeedUp));
+    test::PtyRunner again(test::upgradeWithFastClock(dir, kSpeedUp, GetParam()));
     again.type("P");
     std::optional<test::ExitStatus> status = again.waitForExit();
     EXPECT_TRUE(status && status->exitCode == 0) << (status ? status->describe() : "hung");
@@ -149,17 +180,29 @@ class RealKillTest : public ::testing::Test {
     return converted;
   }
 
-  const DirectoryState converted_ = convertedDatabase();
+  // The database before the pass and after it, made once: the kills restore it.
+  const DirectoryState start_ = [] {
+    test::TempDir dir;
+    writeDatabase(dir, GetParam(), categories());
+    return test::readDirectoryState(dir.path());
+  }();
+  const DirectoryState converted_ = [this] {
+    test::TempDir dir;
+    restore(dir, start_);
+    PosixFileSystem files;
+    runInProcess(dir, files, GetParam());
+    return test::readDirectoryState(dir.path());
+  }();
 };
 
-TEST_F(RealKillTest, KilledAtAnyMomentTheProgramLosesNoCard) {
+TEST_P(RealKillTest, KilledAtAnyMomentTheProgramLosesNoCard) {
   GRTBOOK_SKIP_WITHOUT_FAST_CLOCK();
   // How long an uninterrupted pass takes here, so the kill points cover it whatever the machine.
   auto passTime = 0ms;
   {
     test::TempDir dir;
-    test::writeDoorDatabase(dir, database());
-    test::PtyRunner runner(test::upgradeWithFastClock(dir, kSpeedUp));
+    restore(dir, start_);
+    test::PtyRunner runner(test::upgradeWithFastClock(dir, kSpeedUp, GetParam()));
     ASSERT_TRUE(runner.waitForOutput(kPromptText));
     runner.type("P");
     ASSERT_TRUE(runner.waitForOutput("Converting "));
@@ -172,7 +215,7 @@ TEST_F(RealKillTest, KilledAtAnyMomentTheProgramLosesNoCard) {
 
   std::vector<int> convertedAtKill;
   // The moment each category's converting line appears: its file has not been opened yet.
-  for (const CategoryFixture& category : database()) {
+  for (const CategoryFixture& category : categories()) {
     convertedAtKill.push_back(
         killAndFinish("at Converting " + category.name,
                       [&](test::PtyRunner& r) { EXPECT_TRUE(r.waitForOutput(category.name)); }));
@@ -188,11 +231,14 @@ TEST_F(RealKillTest, KilledAtAnyMomentTheProgramLosesNoCard) {
                       [&](test::PtyRunner&) { std::this_thread::sleep_for(delay); }));
   }
 
-  const int categories = static_cast<int>(database().size());
+  const int count = static_cast<int>(categories().size());
   EXPECT_TRUE(std::any_of(convertedAtKill.begin(), convertedAtKill.end(), [&](int converted) {
-    return converted > 0 && converted < categories;
+    return converted > 0 && converted < count;
   })) << "the kills must fall inside the pass, not only before or after it";
 }
+
+INSTANTIATE_TEST_SUITE_P(BothWays, KillTest, test::kBothDirections, test::directionName);
+INSTANTIATE_TEST_SUITE_P(BothWays, RealKillTest, test::kBothDirections, test::directionName);
 
 }  // namespace
 }  // namespace grt

@@ -1,6 +1,7 @@
 // Whole runs with one failing file operation, tried at every operation a run makes: after each
 // failure every category file must still be whole under its own name, old or fully converted, and
 // a second run must finish the job. Also the order in which a conversion makes its work durable.
+// Both programs, the upgrade and the downgrade, run every case.
 
 #include <errno.h>
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 
 #include "cards/card_records.h"
 #include "run/run_sequence.h"
+#include "support/both_directions.h"
 #include "support/card_fixtures.h"
 #include "support/card_invariant.h"
 #include "support/door_config_text.h"
@@ -33,7 +35,7 @@ const char* const kTemp = "grtbook.tmp";
 
 // Three categories: counted cards among inactive ones and odd statuses, a card behind the count
 // that must stay behind, and a category counting none although it holds an active card.
-void writeDatabase(const test::TempDir& dir) {
+void writeOldDatabase(const test::TempDir& dir) {
   dir.writeText("door.cfg", test::doorConfigText("Sample BBS", "Since 1993",
                                                  {"Birthday", "Holidays", "Thank You"}));
   dir.writeBytes("cat1.dat", oldCategoryFile(2, {oldCard(1, "Happy birthday"), oldCard(0, "gone"),
@@ -49,36 +51,75 @@ test::FakeClock firstRunClock() { return test::FakeClock(2026, 12, 12, 14, 5, 9)
 
 using test::RunOutcome;
 
-RunOutcome runOnce(FileSystem& files, test::FakeClock clock) {
+RunOutcome runOnce(FileSystem& files, test::FakeClock clock, Direction direction) {
   test::ScriptedKeyboard keyboard({"P"});
-  return test::runUpgrade(files, clock, keyboard);
+  return test::runInProcess(files, clock, keyboard, direction);
+}
+
+// The old database upgraded, to which the door has since added a card and dropped one; made once.
+const std::array<Bytes, kCategories>& upgradedDatabase() {
+  static const std::array<Bytes, kCategories> files = [] {
+    test::TempDir dir;
+    writeOldDatabase(dir);
+    test::WorkingDirectory cwd(dir.path());
+    SystemFileSystem system;
+    if (runOnce(system, test::FakeClock(2026, 12, 1, 8, 0, 0), Direction::kUpgrade).end !=
+        RunEnd::kCompleted) {
+      throw std::runtime_error("the upgrade before the downgrade failed");
+    }
+    std::array<Bytes, kCategories> bytes;
+    for (int k = 1; k <= kCategories; ++k) bytes[k - 1] = dir.readBytes(categoryFileName(k));
+    NewRecordImage dropped = NewCardRecord{0, 261201080000, oldCard(0, "dropped").body}.encode();
+    NewRecordImage added = NewCardRecord{1, 261205120000, oldCard(1, "added").body}.encode();
+    bytes[0].insert(bytes[0].end(), dropped.begin(), dropped.end());
+    bytes[0].insert(bytes[0].end(), added.begin(), added.end());
+    return bytes;
+  }();
+  return files;
+}
+
+// The database the program of `direction` starts from: the old one, or its upgrade.
+void writeDatabase(const test::TempDir& dir, Direction direction) {
+  writeOldDatabase(dir);
+  if (direction == Direction::kUpgrade) return;
+  for (int k = 1; k <= kCategories; ++k) {
+    dir.writeBytes(categoryFileName(k), upgradedDatabase()[k - 1]);
+  }
 }
 
 // The files an uninterrupted run makes of the database.
-std::array<Bytes, kCategories> referenceConversion() {
+std::array<Bytes, kCategories> referenceConversion(Direction direction) {
   test::TempDir dir;
-  writeDatabase(dir);
+  writeDatabase(dir, direction);
   test::WorkingDirectory cwd(dir.path());
   SystemFileSystem files;
-  RunOutcome outcome = runOnce(files, firstRunClock());
+  RunOutcome outcome = runOnce(files, firstRunClock(), direction);
   if (outcome.end != RunEnd::kCompleted) throw std::runtime_error("reference: " + outcome.error);
   std::array<Bytes, kCategories> files_;
   for (int k = 1; k <= kCategories; ++k) files_[k - 1] = dir.readBytes(categoryFileName(k));
   return files_;
 }
 
+// True when `bytes` is the conversion `reference` shows: the downgrade's byte for byte, the
+// upgrade's but for its date codes, which depend on when a run stamped them.
+bool sameConversion(const Bytes& bytes, const Bytes& reference, Direction direction) {
+  return direction == Direction::kUpgrade ? test::sameConversion(bytes, reference)
+                                          : bytes == reference;
+}
+
 // How a message after a stopped pass ends, by the number of categories the files show converted:
 // from a failure before the first rename to a failed directory sync after the last.
-const std::array<std::string, kCategories + 1> kAccounts = {
-    "\nno category was converted; cat1.dat and the categories after it are as they were"
-    "\nrun grtbook-upgrade again to finish the job",
-    "\nconverted: cat1.dat; cat2.dat and the categories after it are as they were"
-    "\nrun grtbook-upgrade again to finish the job",
-    "\nconverted: cat1.dat, cat2.dat; cat3.dat is as it was"
-    "\nrun grtbook-upgrade again to finish the job",
-    "\nconverted: cat1.dat, cat2.dat, cat3.dat"
-    "\nrun grtbook-upgrade again to finish the job",
-};
+std::string account(int converted, Direction direction) {
+  const std::array<std::string, kCategories + 1> accounts = {
+      "\nno category was converted; cat1.dat and the categories after it are as they were",
+      "\nconverted: cat1.dat; cat2.dat and the categories after it are as they were",
+      "\nconverted: cat1.dat, cat2.dat; cat3.dat is as it was",
+      "\nconverted: cat1.dat, cat2.dat, cat3.dat",
+  };
+  return accounts[converted] + "\nrun " + programName(direction) + " again to finish the job";
+}
+
+class WholeRunFaults : public ::testing::TestWithParam<Direction> {};
 
 // The message names the file of the failed operation, as logged ("write grtbook.tmp", "rename
 // grtbook.tmp cat1.dat"), in quotes (a rename both of its files) and gives the operating
@@ -94,20 +135,21 @@ bool namesFileAndReason(const std::string& message, const std::string& operation
   return false;
 }
 
-TEST(WholeRunFaults, EveryFailingOperationLeavesEachCategoryWholeAndARunAgainFinishes) {
-  const std::array<Bytes, kCategories> reference = referenceConversion();
+TEST_P(WholeRunFaults, EveryFailingOperationLeavesEachCategoryWholeAndARunAgainFinishes) {
+  const Direction direction = GetParam();
+  const std::array<Bytes, kCategories> reference = referenceConversion(direction);
 
   std::array<bool, kCategories + 1> accountGiven{};
   for (int n = 1;; ++n) {
     test::TempDir dir;
-    writeDatabase(dir);
+    writeDatabase(dir, direction);
     const test::DirectoryState before = test::readDirectoryState(dir.path());
     test::WorkingDirectory cwd(dir.path());
     SystemFileSystem files;
     test::FaultyFileSystem faulty(files);
     faulty.failAt(n);
 
-    RunOutcome first = runOnce(faulty, firstRunClock());
+    RunOutcome first = runOnce(faulty, firstRunClock(), direction);
     if (!faulty.failed()) {
       ASSERT_EQ(first.end, RunEnd::kCompleted) << first.error;
       ASSERT_GT(n, 30) << "a run makes more file operations than that";
@@ -131,7 +173,8 @@ TEST(WholeRunFaults, EveryFailingOperationLeavesEachCategoryWholeAndARunAgainFin
       ASSERT_TRUE(after.contains(name)) << name;
       const Bytes& bytes = after[name].bytes;
       bool old = bytes == before.at(name).bytes;
-      EXPECT_TRUE(old || test::sameConversion(bytes, reference[k - 1])) << name << " is neither";
+      EXPECT_TRUE(old || sameConversion(bytes, reference[k - 1], direction))
+          << name << " is neither";
       EXPECT_TRUE(old || !stillOld) << name << " converted after an unconverted category";
       stillOld = stillOld || old;
       if (!old) ++converted;
@@ -140,7 +183,7 @@ TEST(WholeRunFaults, EveryFailingOperationLeavesEachCategoryWholeAndARunAgainFin
     after.erase(kTemp);
     if (first.inThePass) {
       // The operator is told truly which categories are done.
-      EXPECT_TRUE(first.error.ends_with(kAccounts[converted])) << first.error;
+      EXPECT_TRUE(first.error.ends_with(account(converted, direction))) << first.error;
       accountGiven[converted] = true;
     } else {
       EXPECT_EQ(converted, 0) << "a failure before the pass changed a category";
@@ -149,12 +192,12 @@ TEST(WholeRunFaults, EveryFailingOperationLeavesEachCategoryWholeAndARunAgainFin
 
     // Without the fault, a run later in time finishes the job (with nothing left to convert, it
     // ends at the no-cards message).
-    RunOutcome second = runOnce(files, test::FakeClock(2026, 12, 13, 9, 0, 0));
+    RunOutcome second = runOnce(files, test::FakeClock(2026, 12, 13, 9, 0, 0), direction);
     ASSERT_TRUE(second.end == RunEnd::kCompleted || (second.end == RunEnd::kNoCards && !stillOld))
         << second.error;
     for (int k = 1; k <= kCategories; ++k) {
       const std::string name = categoryFileName(k);
-      EXPECT_TRUE(test::sameConversion(dir.readBytes(name), reference[k - 1])) << name;
+      EXPECT_TRUE(sameConversion(dir.readBytes(name), reference[k - 1], direction)) << name;
     }
     EXPECT_EQ(dir.entries(),
               (std::vector<std::string>{"cat1.dat", "cat2.dat", "cat3.dat", "door.cfg"}));
@@ -174,13 +217,15 @@ std::size_t indexOf(const std::vector<std::string>& log, const std::string& entr
   return log.size();
 }
 
-TEST(DurabilityOrder, EachCategoryIsSyncedBeforeItsRenameAndTheDirectoryAfter) {
+using DurabilityOrder = WholeRunFaults;
+
+TEST_P(DurabilityOrder, EachCategoryIsSyncedBeforeItsRenameAndTheDirectoryAfter) {
   test::TempDir dir;
-  writeDatabase(dir);
+  writeDatabase(dir, GetParam());
   test::WorkingDirectory cwd(dir.path());
   SystemFileSystem files;
   test::FaultyFileSystem logged(files);
-  ASSERT_EQ(runOnce(logged, firstRunClock()).end, RunEnd::kCompleted);
+  ASSERT_EQ(runOnce(logged, firstRunClock(), GetParam()).end, RunEnd::kCompleted);
   const std::vector<std::string>& log = logged.log();
 
   for (int k = 1; k <= kCategories; ++k) {
@@ -218,6 +263,9 @@ TEST(DurabilityOrder, EachCategoryIsSyncedBeforeItsRenameAndTheDirectoryAfter) {
         << entry;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(BothWays, WholeRunFaults, test::kBothDirections, test::directionName);
+INSTANTIATE_TEST_SUITE_P(BothWays, DurabilityOrder, test::kBothDirections, test::directionName);
 
 }  // namespace
 }  // namespace grt

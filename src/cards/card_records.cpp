@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstring>
 
+#include "text/message_text.h"
+
 namespace grt {
 
 namespace {
@@ -47,6 +49,21 @@ std::span<const std::uint8_t> CardBody::field(int index) const {
   return std::span(bytes).subspan(f.offset, f.width);
 }
 
+std::optional<std::string> wholeRecordsProblem(std::int64_t size, int recordLength) {
+  const std::string record = std::to_string(recordLength) + "-byte record";
+  if (size < recordLength)
+    return "is shorter than one " + record + " (" + countOf(size, "byte") + ")";
+  if (size % recordLength != 0) {
+    return "is not a whole number of " + record + "s (" + countOf(size, "byte") + ")";
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> headerCountProblem(std::int16_t count) {
+  if (count >= 0) return std::nullopt;
+  return "has a negative card count (" + std::to_string(count) + ")";
+}
+
 std::int16_t decodeStatus(std::span<const std::uint8_t> image) {
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(image[0] | (image[1] << 8)));
 }
@@ -83,6 +100,10 @@ NewRecordImage NewCardRecord::encode() const {
 
 NewRecordImage HeaderRecord::encodeNew() const {
   return NewCardRecord{activeCount, 0.0, CardBody::blank()}.encode();
+}
+
+OldRecordImage HeaderRecord::encodeOld() const {
+  return OldCardRecord{activeCount, CardBody::blank()}.encode();
 }
 
 bool HeaderRecord::isNewHeader(std::span<const std::uint8_t, kNewRecordLength> image) {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -77,11 +78,20 @@ struct HeaderRecord {
   std::int16_t activeCount = 0;
 
   NewRecordImage encodeNew() const;
+  // The old layout's header, as the way back writes it: the count, then 592 blanks.
+  OldRecordImage encodeOld() const;
   // True when the image is exactly a header that this program writes.
   static bool isNewHeader(std::span<const std::uint8_t, kNewRecordLength> image);
 };
 
 inline constexpr std::int16_t kActiveStatus = 1;
+
+// Why a file of `size` bytes is not a whole number of recordLength-byte records, at least one;
+// nullopt when it is.
+std::optional<std::string> wholeRecordsProblem(std::int64_t size, int recordLength);
+
+// Why a header's count cannot be a number of cards; nullopt when it can.
+std::optional<std::string> headerCountProblem(std::int16_t count);
 
 std::int16_t decodeStatus(std::span<const std::uint8_t> image);
 

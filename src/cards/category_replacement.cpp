@@ -34,12 +34,14 @@ void removeIfOurs(Directory& folder, const std::optional<FileIdentity>& written)
   }
 }
 
-constexpr const char* kStopTheDoor = "stop the door on every node and run grtbook-upgrade again";
+std::string stopTheDoor(Direction direction) {
+  return std::string("stop the door on every node and run ") + programName(direction) + " again";
+}
 
 DataError changedWhileConverting(const CategoryStatus& category) {
   return DataError(category.fileName,
                    "changed while it was being converted and is left as it is now; " +
-                       std::string(kStopTheDoor));
+                       stopTheDoor(category.direction));
 }
 
 int recordLengthOf(CategoryLayout layout) {
@@ -63,14 +65,15 @@ void replaceCategory(FileSystem& files, const CategoryStatus& scanned, CategoryL
     const CategoryName name = findCategory(files, scanned.number);
     if (name.path != scanned.path) {
       throw DataError(scanned.fileName, "now leads to '" + name.path + "' instead of '" +
-                                            scanned.path + "'; " + kStopTheDoor);
+                                            scanned.path + "'; " + stopTheDoor(scanned.direction));
     }
     if (files.examine(scanned.directory).identity != folder.info().identity) {
       throw DataError(scanned.fileName, "now leads to another directory named '" +
                                             scanned.directory + "' than the one it led to; " +
-                                            kStopTheDoor);
+                                            stopTheDoor(scanned.direction));
     }
-    const CategoryStatus category = examineCategoryIn(files, scanned.number, name, scanned.folder);
+    const CategoryStatus category =
+        examineCategoryIn(files, scanned.number, name, scanned.folder, scanned.direction);
     if (category.layout != from) return;
 
     // A temporary file found here is left by a run that was stopped: every run holds the
@@ -102,7 +105,8 @@ void replaceCategory(FileSystem& files, const CategoryStatus& scanned, CategoryL
     if (!folder.exists(kTempFileName) || folder.examine(kTempFileName).identity != *written) {
       ownsTemp = false;  // not this run's file: it stays as its writer left it
       throw DataError(tempPath, "was replaced by another program while '" + category.fileName +
-                                    "' was being converted; is another grtbook-upgrade running? '" +
+                                    "' was being converted; is another " +
+                                    programName(category.direction) + " running? '" +
                                     category.fileName + "' is as it was");
     }
     // rename replaces the old file in one step.

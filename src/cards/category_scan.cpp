@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 
+#include "cards/card_downgrade.h"
 #include "cards/card_records.h"
 #include "cards/category_lookup.h"
 #include "cards/category_replacement.h"
@@ -48,23 +49,14 @@ struct OldLayoutCheck {
 // at least as many active cards as it counts: otherwise the conversion would invent or lose cards.
 OldLayoutCheck checkOldLayout(RecordFile& file, std::int64_t size) {
   OldLayoutCheck check;
-  if (size < kOldRecordLength) {
-    check.problem = "is shorter than one " + std::to_string(kOldRecordLength) + "-byte record (" +
-                    countOf(size, "byte") + ")";
-    return check;
-  }
-  if (size % kOldRecordLength != 0) {
-    check.problem = "is not a whole number of " + std::to_string(kOldRecordLength) +
-                    "-byte records (" + countOf(size, "byte") + ")";
-    return check;
-  }
+  check.problem = wholeRecordsProblem(size, kOldRecordLength);
+  if (check.problem) return check;
   OldRecordImage image{};
   file.read(1, image);
-  check.activeCount = decodeStatus(image);
-  if (check.activeCount < 0) {
-    check.problem = "has a negative card count (" + std::to_string(check.activeCount) + ")";
-    return check;
-  }
+  const std::int16_t count = decodeStatus(image);
+  check.activeCount = count;
+  check.problem = headerCountProblem(count);
+  if (check.problem) return check;
   std::int64_t records = size / kOldRecordLength;
   std::int32_t found = 0;
   for (std::int64_t r = 2; found < check.activeCount && r <= records; ++r) {
@@ -79,12 +71,26 @@ OldLayoutCheck checkOldLayout(RecordFile& file, std::int64_t size) {
 }
 
 // Reads the file `open` opens, named fileName in messages, as examineCategoryFile does.
-CategoryStatus examineOpened(const RecordFileOpener& open, const std::string& fileName) {
+CategoryStatus examineOpened(const RecordFileOpener& open, const std::string& fileName,
+                             Direction direction) {
   auto file = open(kOldRecordLength);
   FileInfo info = file->info();
-  std::optional<std::int32_t> converted = convertedCount(open, info.size);
   OldLayoutCheck old = checkOldLayout(*file, info.size);
   file->close();
+  std::optional<std::int32_t> converted;
+  std::optional<std::string> newProblem;
+  if (direction == Direction::kUpgrade) {
+    converted = convertedCount(open, info.size);
+  } else {
+    auto newFile = open(kNewRecordLength);
+    NewLayoutCheck check = checkNewLayout(*newFile, info.size);
+    newFile->close();
+    if (check.problem) {
+      newProblem = check.problem;
+    } else {
+      converted = check.activeCount;
+    }
+  }
 
   if (converted && !old.problem) {
     // Possible only for a few lengths: both readings are whole, so neither can be trusted.
@@ -93,13 +99,15 @@ CategoryStatus examineOpened(const RecordFileOpener& open, const std::string& fi
   CategoryStatus status;
   status.fileName = fileName;
   status.path = fileName;
+  status.direction = direction;
   status.info = info;
   if (converted) {
     status.layout = CategoryLayout::kConverted;
     status.activeCount = *converted;
     return status;
   }
-  if (old.problem) throw DataError(fileName, *old.problem);
+  // A file in neither layout is described as a file of the layout the run converts from.
+  if (old.problem) throw DataError(fileName, newProblem ? *newProblem : *old.problem);
   status.layout = CategoryLayout::kOld;
   status.activeCount = old.activeCount;
   return status;
@@ -118,7 +126,7 @@ std::string flagText(const std::string& letter) {
 
 // A temporary file left by a stopped run is removed before the conversion writes its own; one
 // that cannot be removed would stop the conversion after the question was answered.
-void checkLeftover(const std::string& fileName, Directory& folder) {
+void checkLeftover(const std::string& fileName, Directory& folder, Direction direction) {
   if (!folder.exists(kTempFileName)) return;
   const std::string leftover = folder.nameOf(kTempFileName);
   const FileInfo info = folder.examine(kTempFileName);
@@ -127,13 +135,14 @@ void checkLeftover(const std::string& fileName, Directory& folder) {
                     "cannot be converted: '" + leftover +
                         "', the name of its temporary file, is taken by a " +
                         (info.kind == FileInfo::Kind::kDirectory ? "directory" : "special file") +
-                        "; move it away and run grtbook-upgrade again");
+                        "; move it away and run " + programName(direction) + " again");
   }
   if (!folder.canRemove(kTempFileName)) {
     throw DataError(fileName, "cannot be converted: '" + leftover +
                                   "', the name of its temporary file, is taken by a file of "
                                   "another user that this user may not remove; have it removed "
-                                  "and run grtbook-upgrade again");
+                                  "and run " +
+                                  programName(direction) + " again");
   }
 }
 
@@ -142,9 +151,17 @@ void checkLeftover(const std::string& fileName, Directory& folder) {
 ScanError::ScanError(const std::vector<std::string>& problems)
     : std::runtime_error(joined(problems, "\n")) {}
 
-CategoryStatus examineCategoryFile(FileSystem& files, const std::string& fileName) {
+bool needsConversion(const CategoryStatus& category) {
+  return category.layout == (category.direction == Direction::kUpgrade
+                                 ? CategoryLayout::kOld
+                                 : CategoryLayout::kConverted);
+}
+
+CategoryStatus examineCategoryFile(FileSystem& files, const std::string& fileName,
+                                   Direction direction) {
   return examineOpened(
-      [&](int recordLength) { return files.openRecordFile(fileName, recordLength); }, fileName);
+      [&](int recordLength) { return files.openRecordFile(fileName, recordLength); }, fileName,
+      direction);
 }
 
 CategoryName findCategory(FileSystem& files, int k) {
@@ -162,24 +179,25 @@ CategoryName findCategory(FileSystem& files, int k) {
 }
 
 CategoryStatus examineCategoryIn(FileSystem& files, int k, const CategoryName& name,
-                                 const std::shared_ptr<Directory>& folder) {
+                                 const std::shared_ptr<Directory>& folder, Direction direction) {
+  const std::string program = programName(direction);
   const std::string entry = entryOf(name.path);
   const std::string& fileName = name.fileName;
   CategoryStatus status =
       examineOpened([&](int recordLength) { return folder->openRecordFile(entry, recordLength); },
-                    folder->nameOf(entry));
+                    folder->nameOf(entry), direction);
   status.number = k;
   status.fileName = fileName;
   status.path = name.path;
   status.directory = folder->path();
   status.folder = folder;
-  if (status.layout == CategoryLayout::kConverted) return status;
+  if (!needsConversion(status)) return status;
 
   if (entry == kTempFileName) {
     throw DataError(fileName, "leads to '" + name.path +
                                   "', the name this program gives its temporary file in that "
-                                  "directory; rename that file, point the link at it, and run "
-                                  "grtbook-upgrade again");
+                                  "directory; rename that file, point the link at it, and run " +
+                                  program + " again");
   }
   if (!folder->canCreateFiles()) {
     throw DataError(fileName, "cannot be converted: this user cannot create files in " +
@@ -194,7 +212,8 @@ CategoryStatus examineCategoryIn(FileSystem& files, int k, const CategoryName& n
     const std::string user = owner.substr(0, owner.find(':'));
     throw DataError(fileName, "belongs to " + owner +
                                   ", and this user cannot give the converted file that owner and "
-                                  "group; run grtbook-upgrade as " +
+                                  "group; run " +
+                                  program + " as " +
                                   (user == "root" ? user : user + " or as root"));
   }
   auto file = folder->openRecordFile(entry, kOldRecordLength);
@@ -203,31 +222,32 @@ CategoryStatus examineCategoryIn(FileSystem& files, int k, const CategoryName& n
   for (const ExtendedAttribute& attribute : attributes) {
     if (!files.canSetAttribute(attribute.name)) {
       throw DataError(fileName, "carries the extended attribute '" + attribute.name +
-                                    "', which this user cannot give the converted file; run "
-                                    "grtbook-upgrade as root");
+                                    "', which this user cannot give the converted file; run " +
+                                    program + " as root");
     }
   }
   if (auto flag = lockingFlag(folder->flags(entry))) {
     throw DataError(folder->nameOf(entry), "is " + flagText(*flag) +
                                                ", so it cannot be replaced by its conversion; run "
                                                "chattr -" +
-                                               *flag + " " + folder->nameOf(entry) +
-                                               " and grtbook-upgrade again");
+                                               *flag + " " + folder->nameOf(entry) + " and " +
+                                               program + " again");
   }
   if (auto flag = lockingFlag(folder->flags("."))) {
     throw DataError(status.directory,
                     "is " + flagText(*flag) + ", so " + fileName +
                         " cannot be replaced in it by its conversion; run chattr -" + *flag + " " +
-                        status.directory + " and grtbook-upgrade again");
+                        status.directory + " and " + program + " again");
   }
-  checkLeftover(fileName, *folder);
+  checkLeftover(fileName, *folder, direction);
   return status;
 }
 
-CategoryStatus examineCategory(FileSystem& files, int k) {
+CategoryStatus examineCategory(FileSystem& files, int k, Direction direction) {
   const CategoryName name = findCategory(files, k);
   try {
-    return examineCategoryIn(files, k, name, files.openDirectory(directoryOf(name.path)));
+    return examineCategoryIn(files, k, name, files.openDirectory(directoryOf(name.path)),
+                             direction);
   } catch (const FileError& error) {
     if (name.path == name.fileName || error.fileName() == name.fileName) throw;
     // The file a link leads to is known to the operator by the link's name.
@@ -235,13 +255,16 @@ CategoryStatus examineCategory(FileSystem& files, int k) {
   }
 }
 
-ScanResult scanCategories(FileSystem& files, int n) {
+ScanResult scanCategories(FileSystem& files, int n, Direction direction) {
   ScanResult result;
   std::vector<std::string> problems;
   for (int k = 1; k <= n; ++k) {
     try {
-      CategoryStatus status = examineCategory(files, k);
-      if (status.layout == CategoryLayout::kOld) result.totalActive += status.activeCount;
+      CategoryStatus status = examineCategory(files, k, direction);
+      if (needsConversion(status)) {
+        result.totalActive += status.activeCount;
+        ++result.categoriesToConvert;
+      }
       result.categories.push_back(status);
     } catch (const FileError& error) {
       problems.push_back(error.what());
@@ -259,16 +282,15 @@ void refuseConfigurationAsTempFile(FileSystem& files, const std::string& configu
                                    const ScanResult& scan) {
   const FileIdentity identity = files.examine(files.resolveLink(configuration)).identity;
   for (const CategoryStatus& category : scan.categories) {
-    if (category.layout != CategoryLayout::kOld || !category.folder->exists(kTempFileName)) {
+    if (!needsConversion(category) || !category.folder->exists(kTempFileName)) {
       continue;
     }
     if (category.folder->examine(kTempFileName).identity == identity) {
       throw DataError(configuration, "is the configuration file and also '" +
                                          category.folder->nameOf(kTempFileName) +
                                          "', the temporary file that the conversion of " +
-                                         category.fileName +
-                                         " would remove; rename it and run grtbook-upgrade "
-                                         "again");
+                                         category.fileName + " would remove; rename it and run " +
+                                         programName(category.direction) + " again");
     }
   }
 }

@@ -9,13 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "cards/direction.h"
 #include "platform/files.h"
 
 namespace grt {
 
 enum class CategoryLayout {
-  kOld,        // 594-byte records, to be converted
-  kConverted,  // exactly what this program writes: left as it is
+  kOld,        // 594-byte records: the upgrade converts them, the downgrade leaves them
+  kConverted,  // 602-byte records: the downgrade converts them back, the upgrade leaves them
 };
 
 // One category as the scan found it: everything its conversion needs to find the file again and
@@ -29,14 +30,19 @@ struct CategoryStatus {
   // That directory, opened once by the scan: the conversion works in it and nowhere else, whatever
   // is renamed along the path in the meantime. Only categories examineCategory found have it.
   std::shared_ptr<Directory> folder;
+  Direction direction = Direction::kUpgrade;  // the way the run converts
   CategoryLayout layout = CategoryLayout::kOld;
-  std::int32_t activeCount = 0;  // the header's count
+  std::int32_t activeCount = 0;  // the cards its conversion carries
   FileInfo info;                 // the file at path when it was checked
 };
+
+// True when the category's file is in the layout its run converts from.
+bool needsConversion(const CategoryStatus& category);
 
 struct ScanResult {
   std::vector<CategoryStatus> categories;  // categories 1 to n
   std::int32_t totalActive = 0;            // active cards still to convert
+  int categoriesToConvert = 0;
 };
 
 // Every problem found by the scan, one message per line, each naming its file.
@@ -45,10 +51,13 @@ class ScanError : public std::runtime_error {
   explicit ScanError(const std::vector<std::string>& problems);
 };
 
-// Recognises the layout of one file and checks that it can be converted. Throws DataError naming
-// the file and what is wrong, or OsError. Only the contents are looked at: number, path and
-// directory are left for the caller.
-CategoryStatus examineCategoryFile(FileSystem& files, const std::string& fileName);
+// Recognises the layout of one file and checks that it can be converted in `direction`. Throws
+// DataError naming the file and what is wrong, or OsError. Only the contents are looked at:
+// number, path and directory are left for the caller. The upgrade takes a 602-byte file for its
+// own work only when it is exactly what the upgrade writes; the downgrade reads any 602-byte file
+// back (see card_downgrade.h). A file that reads as either layout is refused.
+CategoryStatus examineCategoryFile(FileSystem& files, const std::string& fileName,
+                                   Direction direction = Direction::kUpgrade);
 
 // Where category k's file is: its name in the current directory, and the file a link leads to.
 struct CategoryName {
@@ -60,7 +69,7 @@ CategoryName findCategory(FileSystem& files, int k);
 // The checks of examineCategory, made on `name.path` as an entry of `folder`, the directory the
 // scan opened for it.
 CategoryStatus examineCategoryIn(FileSystem& files, int k, const CategoryName& name,
-                                 const std::shared_ptr<Directory>& folder);
+                                 const std::shared_ptr<Directory>& folder, Direction direction);
 
 // Everything the conversion of category k relies on: the file (or the file its link leads to) is
 // a card file that can be converted, and, while it still has the old layout, this process can
@@ -70,10 +79,10 @@ CategoryStatus examineCategoryIn(FileSystem& files, int k, const CategoryName& n
 // or OsError naming the file and what is wrong. The header's count alone would not do: a file
 // that is not whole records, that holds fewer active cards than it counts or that is already
 // converted would become a file that loses or invents cards.
-CategoryStatus examineCategory(FileSystem& files, int k);
+CategoryStatus examineCategory(FileSystem& files, int k, Direction direction = Direction::kUpgrade);
 
 // Examines categories 1 to n; throws ScanError listing every problem when there is any.
-ScanResult scanCategories(FileSystem& files, int n);
+ScanResult scanCategories(FileSystem& files, int n, Direction direction = Direction::kUpgrade);
 
 // Throws DataError naming both when the configuration file (after its links) is the temporary
 // file of a category the scan found to convert: the conversion would remove it.

@@ -21,49 +21,54 @@ namespace {
 
 std::string cardsText(std::int64_t n) { return groupedCountOf(n, "card"); }
 
-std::string carriedText(std::int32_t count) {
-  if (count == 0) return "no cards to carry, and none added";
-  if (count == 1) return "its 1 card carried";
-  return "all " + cardsText(count) + " carried";
+// `way` is "" for the upgrade and " back" for the downgrade.
+std::string carriedText(std::int32_t count, const std::string& way = "") {
+  if (count == 0) return "no cards to carry" + way + ", and none added";
+  if (count == 1) return "its 1 card carried" + way;
+  return "all " + cardsText(count) + " carried" + way;
 }
 
-// Walks OLD's active cards in file order, as the conversion takes them.
+// Walks a file's active cards in file order, as a conversion takes them: OLD's for the upgrade,
+// the converted file's for the downgrade.
 class ActiveCards {
  public:
-  ActiveCards(FileSystem& files, const std::string& name)
-      : file_(files.openRecordFile(name, kOldRecordLength)) {}
+  ActiveCards(FileSystem& files, const std::string& name, int recordLength = kOldRecordLength)
+      : file_(files.openRecordFile(name, recordLength)), image_(recordLength) {}
 
-  // The next active card and its record number. The scan has made sure that as many as the
-  // header counts are there.
-  OldCardRecord next() {
-    OldRecordImage image{};
+  // The body of the next active card. The scan has made sure that as many as the conversion
+  // carries are there.
+  CardBody next() {
     do {
-      file_->read(++record_, image);
-    } while (decodeStatus(image) != kActiveStatus);
-    return OldCardRecord::decode(image);
+      file_->read(++record_, image_);
+    } while (decodeStatus(image_) != kActiveStatus);
+    if (image_.size() == kOldRecordLength) {
+      return OldCardRecord::decode(std::span<const std::uint8_t, kOldRecordLength>(image_)).body;
+    }
+    return NewCardRecord::decode(std::span<const std::uint8_t, kNewRecordLength>(image_)).body;
   }
   std::int32_t record() const { return record_; }
   void close() { file_->close(); }
 
  private:
   std::unique_ptr<RecordFile> file_;
+  std::vector<std::uint8_t> image_;
   std::int32_t record_ = 1;
 };
+
+// The field in which `found` differs from `expected`, or nullopt.
+std::optional<std::string> differingField(const CardBody& found, const CardBody& expected) {
+  for (std::size_t f = 0; f < kCardFields.size(); ++f) {
+    auto index = static_cast<int>(f);
+    if (!std::ranges::equal(found.field(index), expected.field(index))) {
+      return kCardFields[f].name;
+    }
+  }
+  return std::nullopt;
+}
 
 // The line for NEW: its name, then what was found.
 FileCheck verdictOn(const std::string& newName, bool carried, const std::string& text) {
   return FileCheck{carried, withoutControlBytes(newName + ": " + text)};
-}
-
-// What is wrong with the size of a converted file, if anything.
-std::optional<std::string> notWholeRecords(std::int64_t size) {
-  if (size < kNewRecordLength) {
-    return "is shorter than one 602-byte record (" + std::to_string(size) + " bytes)";
-  }
-  if (size % kNewRecordLength != 0) {
-    return "is not a whole number of 602-byte records (" + std::to_string(size) + " bytes)";
-  }
-  return std::nullopt;
 }
 
 std::string cardMissing(std::int32_t card, std::int32_t count) {
@@ -87,7 +92,7 @@ std::optional<std::string> firstDifference(FileSystem& files, const std::string&
                                            std::int32_t count, const std::string& newName) {
   auto converted = files.openRecordFile(newName, kNewRecordLength);
   std::int64_t size = converted->info().size;
-  if (auto problem = notWholeRecords(size)) return problem;
+  if (auto problem = wholeRecordsProblem(size, kNewRecordLength)) return problem;
   std::int64_t records = size / kNewRecordLength;
   NewRecordImage image{};
   converted->read(1, image);
@@ -105,18 +110,15 @@ std::optional<std::string> firstDifference(FileSystem& files, const std::string&
     const std::int32_t r = card + 1;
     const std::string which = cardWhich(card);
     if (r > records) return cardMissing(card, count);
-    OldCardRecord expected = old.next();
+    const CardBody expected = old.next();
     converted->read(r, image);
     NewCardRecord found = NewCardRecord::decode(image);
     if (found.status != kActiveStatus) {
       return which + ": status is " + std::to_string(found.status) + ", not 1 (active)";
     }
-    for (std::size_t f = 0; f < kCardFields.size(); ++f) {
-      auto index = static_cast<int>(f);
-      if (!std::ranges::equal(found.body.field(index), expected.body.field(index))) {
-        return which + ": " + kCardFields[f].name + " differs from old record " +
-               withThousandsSeparators(old.record());
-      }
+    if (auto field = differingField(found.body, expected)) {
+      return which + ": " + *field + " differs from old record " +
+             withThousandsSeparators(old.record());
     }
     if (!readDateCode(found.dateCode)) return which + ": " + describeDateCode(found.dateCode);
     if (card > 1 && found.dateCode <= previousCode) {
@@ -156,7 +158,7 @@ std::optional<std::string> firstDifferenceFromCopy(FileSystem& files, const std:
                                                    std::int32_t count, const std::string& newName) {
   auto copy = files.openRecordFile(newName, kNewRecordLength);
   const std::int64_t size = copy->info().size;
-  if (auto problem = notWholeRecords(size)) return problem;
+  if (auto problem = wholeRecordsProblem(size, kNewRecordLength)) return problem;
   const std::int64_t records = size / kNewRecordLength;
   auto original = files.openRecordFile(oldName, kNewRecordLength);
   const std::string from = " from that of '" + oldName + "'";
@@ -265,6 +267,82 @@ FileCheck checkFile(FileSystem& files, const std::string& oldName, const std::st
   return check;
 }
 
+// The first difference between OLD's records and what the downgrade of NEW (carrying `count`
+// cards) writes, or nullopt when there is none.
+std::optional<std::string> firstDifferenceBack(FileSystem& files, const std::string& newName,
+                                               std::int32_t count, const std::string& oldName) {
+  auto back = files.openRecordFile(oldName, kOldRecordLength);
+  const std::int64_t size = back->info().size;
+  if (auto problem = wholeRecordsProblem(size, kOldRecordLength)) return *problem;
+  const std::int64_t records = size / kOldRecordLength;
+  OldRecordImage image{};
+  back->read(1, image);
+  const std::int16_t oldCount = decodeStatus(image);
+  if (oldCount != count) {
+    return "the header counts " + cardsText(oldCount) + ", the converted file holds " +
+           cardsText(count);
+  }
+  if (image != HeaderRecord{oldCount}.encodeOld()) {
+    return "the header (record 1) is not blank, as the downgrade writes it";
+  }
+
+  ActiveCards converted(files, newName, kNewRecordLength);
+  for (std::int32_t card = 1; card <= count; ++card) {
+    const std::int32_t r = card + 1;
+    if (r > records) return cardMissing(card, count);
+    const CardBody expected = converted.next();
+    back->read(r, image);
+    const OldCardRecord found = OldCardRecord::decode(image);
+    const std::string which = "card " + withThousandsSeparators(card) + " (old record " +
+                              withThousandsSeparators(r) + ")";
+    if (found.status != kActiveStatus) {
+      return which + ": status is " + std::to_string(found.status) + ", not 1 (active)";
+    }
+    if (auto field = differingField(found.body, expected)) {
+      return which + ": " + *field + " differs from converted record " +
+             withThousandsSeparators(converted.record());
+    }
+  }
+  converted.close();
+  back->close();
+  if (records > count + 1) return recordsBeyond(records, count);
+  return std::nullopt;
+}
+
+// The layout a file reads in, as the downgrade's scan sees it, or nullopt for a file it refuses
+// or cannot read.
+std::optional<CategoryLayout> layoutOf(FileSystem& files, const std::string& name) {
+  try {
+    return examineCategoryFile(files, name, Direction::kDowngrade).layout;
+  } catch (const FileError&) {
+    return std::nullopt;
+  }
+}
+
+// True when `first` is a converted file and `second` is not: a downgrade to check, not an
+// upgrade. A second file that reads in neither layout is taken for a downgrade gone wrong.
+bool isDowngrade(FileSystem& files, const std::string& first, const std::string& second) {
+  return layoutOf(files, first) == CategoryLayout::kConverted &&
+         layoutOf(files, second) != CategoryLayout::kConverted;
+}
+
+// Checks that OLD, a file in the old layout, is exactly the downgrade of NEW, a converted file.
+FileCheck checkDowngrade(FileSystem& files, const std::string& newName,
+                         const std::string& oldName) {
+  auto verdict = [&oldName](bool carried, const std::string& text) {
+    return verdictOn(oldName, carried, text);
+  };
+  try {
+    const CategoryStatus converted = examineCategoryFile(files, newName, Direction::kDowngrade);
+    if (auto difference = firstDifferenceBack(files, newName, converted.activeCount, oldName)) {
+      return verdict(false, *difference);
+    }
+    return verdict(true, carriedText(converted.activeCount, " back"));
+  } catch (const FileError& error) {
+    return verdict(false, error.what());
+  }
+}
+
 // A category file that could not be found or read in either directory.
 FileCheck notCompared(const FileError& error) {
   return {false, withoutControlBytes(error.fileName() + ": " + error.what())};
@@ -288,8 +366,71 @@ bool holdsOldLayout(FileSystem& files, const std::string& name) {
   }
 }
 
+// The category file of number k in `directory`, or an empty name when there is none.
+std::string categoryFileIn(FileSystem& files, const std::string& directory, int k) {
+  try {
+    return findCategoryFile(files, directory, k);
+  } catch (const FileError&) {
+    return "";
+  }
+}
+
+// OLD converted and NEW in the old layout, file by file: a downgrade to check. A category file
+// that OLD already holds in the old layout is one the downgrade skipped.
+std::vector<FileCheck> compareDowngrade(FileSystem& files, const std::string& convertedDirectory,
+                                        const std::string& oldDirectory) {
+  std::vector<FileCheck> checks;
+  for (int k = 1; k <= kMaxCategories; ++k) {
+    std::string convertedName;
+    try {
+      convertedName = findCategoryFile(files, convertedDirectory, k);
+    } catch (const OsError& error) {
+      if (error.errorNumber() == ENOENT) continue;  // no such category
+      checks.push_back(notCompared(error));
+      continue;
+    } catch (const DataError& error) {
+      checks.push_back(notCompared(error));
+      continue;
+    }
+    if (holdsOldLayout(files, convertedName)) {
+      checks.push_back(
+          {true, withoutControlBytes(convertedName + ": already in the old layout, not compared")});
+      continue;
+    }
+    try {
+      checks.push_back(
+          checkDowngrade(files, convertedName, findCategoryFile(files, oldDirectory, k)));
+    } catch (const FileError& error) {
+      checks.push_back(notCompared(error));
+    }
+  }
+  return checks;
+}
+
+// True when the two directories are a downgrade to check: some category converted in the first
+// and not in the second, and none old in the first and converted in the second, which would make
+// them an upgrade's backup and result.
+bool holdDowngrade(FileSystem& files, const std::string& first, const std::string& second) {
+  bool down = false;
+  for (int k = 1; k <= kMaxCategories; ++k) {
+    const std::string firstName = categoryFileIn(files, first, k);
+    const std::string secondName = categoryFileIn(files, second, k);
+    if (firstName.empty() || secondName.empty()) continue;
+    if (layoutOf(files, firstName) == CategoryLayout::kOld &&
+        layoutOf(files, secondName) == CategoryLayout::kConverted) {
+      return false;
+    }
+    down = down || isDowngrade(files, firstName, secondName);
+  }
+  return down;
+}
+
 std::vector<FileCheck> compareDirectories(FileSystem& files, const std::string& oldDirectory,
                                           const std::string& newDirectory) {
+  // The direction is the layouts': converted files first and old ones second are a downgrade.
+  if (holdDowngrade(files, oldDirectory, newDirectory)) {
+    return compareDowngrade(files, oldDirectory, newDirectory);
+  }
   std::vector<FileCheck> checks;
   bool compared = false;     // OLD holds a file that is not converted
   bool newHoldsOld = false;  // NEW holds an old file where OLD's is converted
@@ -348,6 +489,7 @@ std::vector<FileCheck> compareConversion(FileSystem& files, const std::string& o
                             directory + "' is a directory and '" + other + "' is not"));
   }
   if (oldIsDirectory) return compareDirectories(files, oldPath, newPath);
+  if (isDowngrade(files, oldPath, newPath)) return {checkDowngrade(files, oldPath, newPath)};
   return {checkFile(files, oldPath, newPath)};
 }
 

@@ -33,6 +33,12 @@ class CompareUsageError : public std::runtime_error {
 // are named on the file's line whatever its verdict. Two directories are compared file by file:
 // every category file of OLD (catK.dat, found as the converter finds it) against NEW's file of
 // the same number. One line per file; no line holds a control byte.
+//
+// The way back is found from the layouts: when OLD is a converted file (or directory) and NEW is
+// in the old layout, NEW is checked to be exactly the downgrade of OLD: a header counting OLD's
+// active cards, blank behind its count, then each of those cards in order, body byte for byte,
+// and nothing else. A directory's categories that OLD already holds in the old layout are the
+// ones the downgrade skipped.
 std::vector<FileCheck> compareConversion(FileSystem& files, const std::string& oldPath,
                                          const std::string& newPath);
 

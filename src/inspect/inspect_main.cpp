@@ -1,6 +1,7 @@
 // grtbook-inspect [--cards] FILE...: shows what category files hold, before or after a
 // conversion: a line for each file, or with --cards a line for each record.
-// grtbook-inspect --compare OLD NEW: checks that NEW is exactly the conversion of OLD. It only
+// grtbook-inspect --compare OLD NEW: checks that NEW is exactly the conversion of OLD, or, when
+// the first is converted and the second old, that the second is exactly its downgrade. It only
 // reads: every file is opened read-only.
 
 #include <cstdio>
@@ -86,8 +87,9 @@ std::string helpText() {
          "many active cards the old-layout files hold and about how long converting\n"
          "them takes. --cards lists every record as well. With --compare it checks\n"
          "that NEW (a file or a directory) is exactly the conversion of OLD, its\n"
-         "backup. It only reads; no file is changed. A file named --help, --version,\n"
-         "--cards or --compare is reached as ./--help and so on.\n"
+         "backup; given a converted file or directory first and its grtbook-downgrade\n"
+         "second, that every card came back. It only reads; no file is changed. A file\n"
+         "named --help, --version, --cards or --compare is reached as ./--help and so on.\n"
          "\n"
          "Exit status: 0 every file is valid (with --compare: every file was carried);\n"
          "1 a file is invalid or unreadable, or was not carried (the others are still\n"

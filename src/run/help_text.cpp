@@ -5,6 +5,8 @@
 
 namespace grt {
 
+namespace {
+
 std::string upgradeHelpText() {
   return "Usage: grtbook-upgrade CONFIG-FILE\n"
          "  or:  grtbook-upgrade --help | --version\n"
@@ -14,8 +16,26 @@ std::string upgradeHelpText() {
          "date code in every card. It reads the door's configuration file CONFIG-FILE,\n"
          "checks every category file, shows what it is about to do, and converts only\n"
          "when you press P. At a terminal it needs a window of at least " +
-         std::to_string(kScreenWidth) + " x " + std::to_string(kTallestScreenRows) +
-         ".\n"
+         std::to_string(kScreenWidth) + " x " + std::to_string(kTallestScreenRows) + ".\n";
+}
+
+std::string downgradeHelpText() {
+  return "Usage: grtbook-downgrade CONFIG-FILE\n"
+         "  or:  grtbook-downgrade --help | --version\n"
+         "\n"
+         "Takes the card files of the Greetingsbook Door (cat1.dat, cat2.dat, ... in the\n"
+         "current directory) back from the 602-byte records of door 1.4 to the 594-byte\n"
+         "records of door 1.3. Every active card is kept, the ones written since the\n"
+         "upgrade included; the date codes are dropped. It reads the door's configuration\n"
+         "file CONFIG-FILE, checks every category file, says what it is about to do, and\n"
+         "converts only when you press P. Files already in the old layout are skipped.\n";
+}
+
+}  // namespace
+
+std::string helpText(Direction direction) {
+  const std::string program = programName(direction);
+  return (direction == Direction::kUpgrade ? upgradeHelpText() : downgradeHelpText()) +
          "\n"
          "The whole command line is the configuration file's name, blanks included;\n"
          "a file named --help or --version is reached as ./--help or ./--version.\n"
@@ -24,7 +44,7 @@ std::string upgradeHelpText() {
          "standard error; 2 no file named; 3 declined at the prompt.\n"
          "\n"
          "Full documentation: " +
-         fullDocumentation("grtbook-upgrade") + "\n";
+         fullDocumentation(program) + "\n";
 }
 
 }  // namespace grt

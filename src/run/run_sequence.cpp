@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
+#include "cards/card_downgrade.h"
 #include "cards/category_conversion.h"
 #include "cards/category_scan.h"
 #include "platform/signals.h"
 #include "run/door_config.h"
 #include "run/prompt.h"
+#include "screen/downgrade_texts.h"
 #include "screen/screen_texts.h"
 #include "text/message_text.h"
 
@@ -17,8 +20,8 @@ namespace {
 
 // What the operator needs to know after the pass stopped with the first `converted` categories
 // done. Categories are named by their files: a category's own name may hold any byte.
-std::string stoppedMessage(const std::string& reason, const ScanResult& scan,
-                           std::size_t converted) {
+std::string stoppedMessage(const std::string& reason, const ScanResult& scan, std::size_t converted,
+                           Direction direction) {
   std::vector<std::string> done;
   for (std::size_t i = 0; i < converted; ++i) {
     done.push_back(scan.categories[i].fileName);
@@ -31,30 +34,46 @@ std::string stoppedMessage(const std::string& reason, const ScanResult& scan,
         (converted + 1 < scan.categories.size() ? " and the categories after it are as they were"
                                                 : " is as it was");
   }
-  message += "\nrun grtbook-upgrade again to finish the job";
+  message += std::string("\nrun ") + programName(direction) + " again to finish the job";
   return message;
 }
 
-void convertAll(Platform& platform, const DoorConfig& config, const ScanResult& scan) {
-  platform.console.clearScreen();
+// The one line a category gets while the pass works on it.
+void showCategoryLine(Console& console, Direction direction, const CategoryStatus& category,
+                      const std::string& name) {
+  if (needsConversion(category)) {
+    showConvertingLine(console, name);
+  } else if (direction == Direction::kUpgrade) {
+    showSkippingLine(console, name);
+  } else {
+    showSkippingOldLine(console, name);
+  }
+}
+
+void convertAll(Platform& platform, const DoorConfig& config, const ScanResult& scan,
+                Direction direction) {
+  // The upgrade's pass has a screen of its own; the downgrade's lines follow the question.
+  if (direction == Direction::kUpgrade) platform.console.clearScreen();
   CardStamps stamps(platform.clock);  // one rising sequence of codes through every category
   for (std::size_t i = 0; i < scan.categories.size(); ++i) {
     const CategoryStatus& category = scan.categories[i];
     try {
       throwIfInterrupted();  // a signal that came between two waits stops before the next file
-      if (category.layout == CategoryLayout::kConverted) {
-        showSkippingLine(platform.console, config.categories[i]);
-        continue;
+      showCategoryLine(platform.console, direction, category, config.categories[i]);
+      if (!needsConversion(category)) continue;
+      if (direction == Direction::kUpgrade) {
+        convertCategory(platform.files, stamps, category);
+      } else {
+        convertCategoryBack(platform.files, category);
       }
-      showConvertingLine(platform.console, config.categories[i]);
-      convertCategory(platform.files, stamps, category);
     } catch (const Interrupted& interrupted) {
-      throw PassStopped(stoppedMessage(interrupted.what(), scan, i), interrupted.signalNumber());
+      throw PassStopped(stoppedMessage(interrupted.what(), scan, i, direction),
+                        interrupted.signalNumber());
     } catch (const ReplacedButNotSynced& error) {
       // The rename went through: this category is converted, only the directory sync failed.
-      throw PassStopped(stoppedMessage(error.what(), scan, i + 1), 0);
+      throw PassStopped(stoppedMessage(error.what(), scan, i + 1, direction), 0);
     } catch (const std::exception& error) {
-      throw PassStopped(stoppedMessage(error.what(), scan, i), 0);
+      throw PassStopped(stoppedMessage(error.what(), scan, i, direction), 0);
     }
   }
 }
@@ -70,6 +89,37 @@ bool nothingToConvert(const ScanResult& scan) {
     (category.layout == CategoryLayout::kOld ? anyOld : anyConverted) = true;
   }
   return !(anyOld && anyConverted);
+}
+
+// The upgrade's screens up to the answer: the title box, then the no-cards end or the notice and
+// the question. Returns the run's end when it ends here.
+std::optional<RunEnd> askToUpgrade(Platform& platform, const DoorConfig& config,
+                                   const ScanResult& scan) {
+  showTitleBox(platform.console, config.footerLeft, config.footerRight);
+  if (nothingToConvert(scan)) {
+    showNoCardsMessage(platform.console);
+    platform.clock.sleepSeconds(5);
+    return RunEnd::kNoCards;
+  }
+  if (!askToProceed(platform.console, platform.keyboard, config.footerLeft, config.footerRight)) {
+    return RunEnd::kAborted;
+  }
+  return std::nullopt;
+}
+
+// The downgrade's: what it will do and the question, in plain lines. A file in the new layout
+// changes layout even when it holds no card, so there is nothing to do only when no file has it.
+std::optional<RunEnd> askToDowngrade(Platform& platform, const ScanResult& scan) {
+  if (scan.categoriesToConvert == 0) {
+    showNothingToDowngrade(platform.console);
+    return RunEnd::kNoCards;
+  }
+  auto ask = [&] {
+    showDowngradeQuestion(platform.console, scan.totalActive, scan.categoriesToConvert);
+  };
+  ask();
+  if (!waitForAnswer(platform.keyboard, ask)) return RunEnd::kAborted;
+  return std::nullopt;
 }
 
 const char* const kAnotherRun = "another run is converting the card files in ";
@@ -92,7 +142,7 @@ void lockLinkedDirectories(FileSystem& files, const ScanResult& scan,
                            std::vector<std::unique_ptr<DirectoryLock>>& locks) {
   std::vector<FileIdentity> locked{files.examine(".").identity};
   for (const CategoryStatus& category : scan.categories) {
-    if (category.layout != CategoryLayout::kOld || category.directory == ".") continue;
+    if (!needsConversion(category) || category.directory == ".") continue;
     FileIdentity identity = category.folder->info().identity;
     if (std::find(locked.begin(), locked.end(), identity) != locked.end()) continue;
     locks.push_back(lockOrRefuse(files, category.directory));
@@ -115,11 +165,16 @@ int exitStatus(RunEnd end) {
   return 1;
 }
 
-RunEnd runConversion(Platform& platform) {
-  // A window too small for the screens is refused before anything is read or drawn.
-  requireRoomForScreens(platform.console);
+RunEnd runConversion(Platform& platform, Direction direction) {
+  const bool upgrade = direction == Direction::kUpgrade;
+  // A window too small for the upgrade's screens is refused before anything is read or drawn.
+  if (upgrade) requireRoomForScreens(platform.console);
   if (platform.commandTail.empty()) {
-    showUsageScreen(platform.console);
+    if (upgrade) {
+      showUsageScreen(platform.console);
+    } else {
+      showDowngradeUsage(platform.console);
+    }
     return RunEnd::kUsage;
   }
 
@@ -127,22 +182,21 @@ RunEnd runConversion(Platform& platform) {
   DoorConfig config = loadDoorConfig(platform.files, platform.commandTail);
   std::vector<std::unique_ptr<DirectoryLock>> locks;
   locks.push_back(lockOrRefuse(platform.files, "."));
-  ScanResult scan = scanCategories(platform.files, static_cast<int>(config.categories.size()));
+  ScanResult scan =
+      scanCategories(platform.files, static_cast<int>(config.categories.size()), direction);
   refuseConfigurationAsTempFile(platform.files, platform.commandTail, scan);
   lockLinkedDirectories(platform.files, scan, locks);
 
-  showTitleBox(platform.console, config.footerLeft, config.footerRight);
-  if (nothingToConvert(scan)) {
-    showNoCardsMessage(platform.console);
-    platform.clock.sleepSeconds(5);
-    return RunEnd::kNoCards;
-  }
-  if (!askToProceed(platform.console, platform.keyboard, config.footerLeft, config.footerRight)) {
-    return RunEnd::kAborted;
-  }
+  const std::optional<RunEnd> early =
+      upgrade ? askToUpgrade(platform, config, scan) : askToDowngrade(platform, scan);
+  if (early) return *early;
 
-  convertAll(platform, config, scan);
-  showCompletion(platform.console);
+  convertAll(platform, config, scan, direction);
+  if (upgrade) {
+    showCompletion(platform.console);
+  } else {
+    showDowngradeCompletion(platform.console, scan.categoriesToConvert);
+  }
   return RunEnd::kCompleted;
 }
 

@@ -6,13 +6,14 @@
 #include <stdexcept>
 #include <string>
 
+#include "cards/direction.h"
 #include "platform/platform.h"
 
 namespace grt {
 
 enum class RunEnd {
   kUsage,      // nothing on the command line
-  kNoCards,    // no active card to convert
+  kNoCards,    // nothing to convert
   kAborted,    // the operator declined at the prompt
   kCompleted,  // every category converted
 };
@@ -31,8 +32,10 @@ class PassStopped : public std::runtime_error {
   int signalNumber_;
 };
 
-// Runs the program to one of its ends. Errors before the pass (a bad configuration, a category
-// file that cannot be converted safely) are thrown before anything is drawn.
-RunEnd runConversion(Platform& platform);
+// Runs the program that converts in `direction` to one of its ends. Both take the same lock, scan
+// with the same checks, ask the same question and stop the same way; they differ in their screens
+// and in what there is to do. Errors before the pass (a bad configuration, a category file that
+// cannot be converted safely) are thrown before anything is drawn.
+RunEnd runConversion(Platform& platform, Direction direction = Direction::kUpgrade);
 
 }  // namespace grt

@@ -24,6 +24,12 @@ std::string builtProgram(const char* variable, const char* fileName) {
 
 std::string upgradeProgram() { return builtProgram("GRTBOOK_UPGRADE", "grtbook-upgrade"); }
 
+std::string downgradeProgram() { return builtProgram("GRTBOOK_DOWNGRADE", "grtbook-downgrade"); }
+
+std::string conversionProgram(Direction direction) {
+  return direction == Direction::kUpgrade ? upgradeProgram() : downgradeProgram();
+}
+
 std::string inspectProgram() { return builtProgram("GRTBOOK_INSPECT", "grtbook-inspect"); }
 
 std::string keyProbeProgram() { return builtProgram("KEY_PROBE", "key_probe"); }

@@ -22,24 +22,48 @@ Bytes oldCategoryFile(std::int16_t count, const std::vector<OldCardRecord>& card
   return file;
 }
 
-Bytes convertedCategoryFile(const std::vector<NewCardRecord>& cards) {
+NewCardRecord newCard(std::int16_t status, double dateCode, const std::string& text) {
+  return NewCardRecord{status, dateCode, oldCard(status, text).body};
+}
+
+Bytes newCategoryFile(std::int16_t count, const std::vector<NewCardRecord>& cards) {
   Bytes file;
   auto append = [&file](const NewRecordImage& image) {
     file.insert(file.end(), image.begin(), image.end());
   };
-  append(HeaderRecord{static_cast<std::int16_t>(cards.size())}.encodeNew());
+  append(HeaderRecord{count}.encodeNew());
   for (const NewCardRecord& card : cards) append(card.encode());
   return file;
 }
 
-std::vector<NewCardRecord> newRecords(const Bytes& file) {
-  if (file.size() % kNewRecordLength != 0) throw std::runtime_error("not whole new records");
-  std::vector<NewCardRecord> records;
-  for (std::size_t at = 0; at < file.size(); at += kNewRecordLength) {
-    records.push_back(NewCardRecord::decode(
-        std::span<const std::uint8_t, kNewRecordLength>(file.data() + at, kNewRecordLength)));
+Bytes convertedCategoryFile(const std::vector<NewCardRecord>& cards) {
+  return newCategoryFile(static_cast<std::int16_t>(cards.size()), cards);
+}
+
+namespace {
+
+// The records of a file of Record's layout, the header first.
+template <typename Record, int kLength>
+std::vector<Record> recordsOf(const Bytes& file) {
+  if (file.size() % kLength != 0) {
+    throw std::runtime_error("not whole " + std::to_string(kLength) + "-byte records");
+  }
+  std::vector<Record> records;
+  for (std::size_t at = 0; at < file.size(); at += kLength) {
+    records.push_back(
+        Record::decode(std::span<const std::uint8_t, kLength>(file.data() + at, kLength)));
   }
   return records;
+}
+
+}  // namespace
+
+std::vector<NewCardRecord> newRecords(const Bytes& file) {
+  return recordsOf<NewCardRecord, kNewRecordLength>(file);
+}
+
+std::vector<OldCardRecord> oldRecords(const Bytes& file) {
+  return recordsOf<OldCardRecord, kOldRecordLength>(file);
 }
 
 }  // namespace grt::test

@@ -1,11 +1,10 @@
 #include "support/card_invariant.h"
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 
 #include "cards/card_records.h"
 #include "cards/category_conversion.h"
+#include "support/temp_dir.h"
 
 namespace grt::test {
 
@@ -70,8 +69,7 @@ DirectoryState readDirectoryState(const std::filesystem::path& directory) {
       item.linkTarget = std::filesystem::read_symlink(entry.path()).string();
     } else if (std::filesystem::is_regular_file(status)) {
       item.kind = EntryState::Kind::kFile;
-      std::ifstream in(entry.path(), std::ios::binary);
-      item.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      item.bytes = fileBytes(entry.path());
     } else if (std::filesystem::is_directory(status)) {
       item.kind = EntryState::Kind::kDirectory;
     }

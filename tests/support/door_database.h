@@ -12,7 +12,7 @@ namespace grt::test {
 
 struct CategoryFixture {
   std::string name;  // as listed in the configuration
-  Bytes file;        // catK.dat, in the old layout
+  Bytes file;        // catK.dat, in either layout
 };
 
 // Writes door.cfg listing the categories in order and cat1.dat, cat2.dat, ... beside it.

@@ -5,9 +5,9 @@
 
 namespace grt::test {
 
-PtyProgram upgradeWithFastClock(const TempDir& dir, int speedUp) {
+PtyProgram upgradeWithFastClock(const TempDir& dir, int speedUp, Direction direction) {
   PtyProgram upgrade;
-  upgrade.path = upgradeProgram();
+  upgrade.path = conversionProgram(direction);
   upgrade.arguments = {"door.cfg"};
   upgrade.workingDirectory = dir.path().string();
   upgrade.environment = fastClockEnvironment(speedUp);

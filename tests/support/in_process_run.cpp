@@ -6,12 +6,12 @@
 
 namespace grt::test {
 
-RunOutcome runUpgrade(FileSystem& files, Clock& clock, Keyboard& keyboard) {
+RunOutcome runInProcess(FileSystem& files, Clock& clock, Keyboard& keyboard, Direction direction) {
   ScreenConsole console;
   Platform platform{"door.cfg", console, keyboard, clock, files};
   RunOutcome outcome;
   try {
-    outcome.end = runConversion(platform);
+    outcome.end = runConversion(platform, direction);
   } catch (const PassStopped& stopped) {
     outcome.error = stopped.what();
     outcome.inThePass = true;

@@ -17,8 +17,10 @@ struct RunOutcome {
   bool byASignal = false;     // what it threw says a signal stopped it
 };
 
-// Runs `grtbook-upgrade door.cfg` in the current directory with these files, clock and keys; what
-// it draws is dropped. Catches whatever the run throws, as the program's main would.
-RunOutcome runUpgrade(FileSystem& files, Clock& clock, Keyboard& keyboard);
+// Runs `grtbook-upgrade door.cfg` (or grtbook-downgrade) in the current directory with these
+// files, clock and keys; what it draws is dropped. Catches whatever the run throws, as the
+// program's main would.
+RunOutcome runInProcess(FileSystem& files, Clock& clock, Keyboard& keyboard,
+                        Direction direction = Direction::kUpgrade);
 
 }  // namespace grt::test

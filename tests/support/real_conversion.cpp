@@ -1,20 +1,43 @@
 #include "support/real_conversion.h"
 
+#include "cards/card_downgrade.h"
 #include "cards/category_conversion.h"
 #include "cards/category_scan.h"
+#include "support/fake_clock.h"
 #include "support/system_files.h"
 #include "support/temp_dir.h"
 
 namespace grt::test {
 
-Bytes realConversion(const Bytes& oldFile, Clock& clock) {
+void convertScanned(FileSystem& files, CardStamps& stamps, const CategoryStatus& category) {
+  if (category.direction == Direction::kUpgrade) {
+    convertCategory(files, stamps, category);
+  } else {
+    convertCategoryBack(files, category);
+  }
+}
+
+namespace {
+
+Bytes converted(const Bytes& file, Clock& clock, Direction direction) {
   TempDir work;
-  work.writeBytes("cat1.dat", oldFile);
+  work.writeBytes("cat1.dat", file);
   WorkingDirectory cwd(work.path());
   SystemFileSystem files;
   CardStamps stamps(clock);
-  convertCategory(files, stamps, examineCategory(files, 1));
+  convertScanned(files, stamps, examineCategory(files, 1, direction));
   return work.readBytes("cat1.dat");
+}
+
+}  // namespace
+
+Bytes realConversion(const Bytes& oldFile, Clock& clock) {
+  return converted(oldFile, clock, Direction::kUpgrade);
+}
+
+Bytes realDowngrade(const Bytes& convertedFile) {
+  FakeClock unused{2026, 1, 1, 0, 0, 0};  // the way back reads no clock
+  return converted(convertedFile, unused, Direction::kDowngrade);
 }
 
 }  // namespace grt::test

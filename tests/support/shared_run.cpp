@@ -66,7 +66,7 @@ Outcome runIn(const TempDir& dir, FileSystem& files, std::function<void()> atPro
               FakeClock clock) {
   WorkingDirectory cwd(dir.path());
   PromptKeyboard keyboard(std::move(atPrompt));
-  return runUpgrade(files, clock, keyboard);
+  return runInProcess(files, clock, keyboard);
 }
 
 DirectoryState convertedFrom(const DirectoryState& state) {

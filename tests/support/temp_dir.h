@@ -7,6 +7,9 @@
 
 namespace grt::test {
 
+// Every byte of a file; throws when it cannot be read.
+std::vector<std::uint8_t> fileBytes(const std::filesystem::path& path);
+
 // A fresh directory for one test, removed with everything in it when the test ends.
 class TempDir {
  public:

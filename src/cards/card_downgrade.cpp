@@ -1,0 +1,52 @@
+#include "cards/card_downgrade.h"
+
+#include "cards/card_records.h"
+#include "cards/category_replacement.h"
+#include "platform/signals.h"
+
+namespace grt {
+
+NewLayoutCheck checkNewLayout(RecordFile& file, std::int64_t size) {
+  NewLayoutCheck check;
+  check.problem = wholeRecordsProblem(size, kNewRecordLength);
+  if (check.problem) return check;
+  NewRecordImage image{};
+  file.read(1, image);
+  check.problem = headerCountProblem(decodeStatus(image));
+  if (check.problem) return check;
+  const std::int64_t records = size / kNewRecordLength;
+  for (std::int64_t r = 2; r <= records; ++r) {
+    file.read(static_cast<std::int32_t>(r), image);
+    if (decodeStatus(image) == kActiveStatus) ++check.activeCount;
+  }
+  return check;
+}
+
+void copyCardsBack(RecordFile& input, RecordFile& output, std::int32_t activeCount) {
+  output.write(1, HeaderRecord{static_cast<std::int16_t>(activeCount)}.encodeOld());
+
+  std::int32_t inputRecordNumber = 1;
+  std::int32_t cardsWritten = 0;
+  NewRecordImage image{};
+  while (cardsWritten < activeCount) {
+    // Nothing here waits, so a signal is looked for at every record: a long category stops as
+    // promptly as the upgrade's does at its clock.
+    throwIfInterrupted();
+    ++inputRecordNumber;
+    input.read(inputRecordNumber, image);
+    NewCardRecord card = NewCardRecord::decode(image);
+    if (card.status != kActiveStatus) continue;
+
+    ++cardsWritten;
+    output.write(cardsWritten + 1, OldCardRecord{card.status, card.body}.encode());
+  }
+}
+
+void convertCategoryBack(FileSystem& files, const CategoryStatus& scanned) {
+  replaceCategory(files, scanned, CategoryLayout::kConverted, kOldRecordLength,
+                  [](RecordFile& input, RecordFile& output, const CategoryStatus& category) {
+                    copyCardsBack(input, output, category.activeCount);
+                  });
+}
+
+}  // namespace grt

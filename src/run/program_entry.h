@@ -1,0 +1,12 @@
+#pragma once
+
+#include "cards/direction.h"
+
+namespace grt {
+
+// The whole life of grtbook-upgrade or grtbook-downgrade: answers --help and --version, hands the
+// real machine to the run, restores the terminal, reports an error on standard error with the
+// program's name and returns the exit status (or ends by the signal that stopped the run).
+int runProgram(int argc, char** argv, Direction direction);
+
+}  // namespace grt
