@@ -1,11 +1,6 @@
 # The Windows side of the platform seam, and the Windows package: the programs, the operator's
 # guide, the README and the manual pages rendered for a machine without man.
 
-# The programs of the package, each with its manual page man/NAME.1. A program added here gets its
-# page in the zip and its import table checked (cmake/windows_tests.cmake); it still needs its
-# install(TARGETS) beside the others.
-set(GRTBOOK_WINDOWS_PROGRAMS grtbook-upgrade grtbook-downgrade grtbook-inspect)
-
 target_sources(grtbook PRIVATE
   src/platform/windows/windows_error.cpp
   src/platform/windows/wide_text.cpp
@@ -35,7 +30,7 @@ set(CMAKE_INSTALL_BINDIR "." CACHE PATH "Where the programs go" FORCE)
 
 find_program(GRTBOOK_MANDOC mandoc)
 set(grtbook_manuals)
-foreach(page ${GRTBOOK_WINDOWS_PROGRAMS})
+foreach(page ${GRTBOOK_PROGRAMS})
   set(html ${CMAKE_BINARY_DIR}/${page}.html)
   if(GRTBOOK_MANDOC)
     add_custom_command(OUTPUT ${html}

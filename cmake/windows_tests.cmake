@@ -78,7 +78,7 @@ add_test(NAME WindowsProgram.HandlesWildcardsReadOnlyAndHeldFiles
           $<TARGET_FILE:grtbook-upgrade> $<TARGET_FILE:grtbook-inspect> $<TARGET_FILE:hold_open>
           ${CMAKE_SOURCE_DIR}/examples)
 set(grtbook_programs)
-foreach(program ${GRTBOOK_WINDOWS_PROGRAMS})
+foreach(program ${GRTBOOK_PROGRAMS})
   list(APPEND grtbook_programs $<TARGET_FILE:${program}>)
 endforeach()
 add_test(NAME WindowsPrograms.ImportOnlyWhatWindows7Has
