@@ -408,6 +408,7 @@ TEST(SharedFilesPosix, ASwappedDirectoryNeverMovesTheWork) {
 // own, swaps the directories as fast as it can. Bounded: a fixed number of runs.
 TEST(SharedFilesPosix, ARealRaceOfTwoProcessesNeverMovesTheWork) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to race another user's process";
+  GRTBOOK_SKIP_WITHOUT_FAST_CLOCK();
   constexpr int kRuns = 20;
   int converted = 0;
   for (int run = 0; run < kRuns; ++run) {
