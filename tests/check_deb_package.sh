@@ -66,10 +66,18 @@ sh "$source/tests/check_man_pages.sh" "$work/grtbook-upgrade.1" "$work/grtbook-d
   "$work/grtbook-inspect.1" ||
   fail "its man pages do not lint cleanly"
 
+# _FORTIFY_SOURCE works only where the compiler optimises, so a Debug build (the sanitizers' build,
+# say) makes a package lintian rightly tags hardening-no-fortify-functions; only the build types a
+# package is made from must be free of it.
+build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
+case "$build_type" in
+  Release | RelWithDebInfo | MinSizeRel) unhardened="hardening-no-" ;;
+  *) unhardened="hardening-no-(bindnow|pie|relro|stackprotector)" ;;
+esac
 if command -v lintian >/dev/null; then
   # -I shows the informational tags too, among them hardening-no-*.
   lintian -I --fail-on error,warning "$deb" >"$work/lintian.txt" 2>"$work/lintian.err" &&
-    ! grep -q "hardening-no-" "$work/lintian.txt" ||
+    ! grep -qE "$unhardened" "$work/lintian.txt" ||
     { cat "$work/lintian.txt" "$work/lintian.err"; fail "lintian finds fault with it"; }
   checked="lintian-clean"
 else
