@@ -19,8 +19,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # Tests, and the tests' own starts of the built programs, run the target's programs under qemu with
-# the cross compiler's C and C++ libraries.
+# the cross compiler's C and C++ libraries. -L alone gives the sysroot's dynamic loader but lets it
+# find libc through this machine's /etc/ld.so.cache: where this machine has the target's libraries
+# too (i386 ones come with 32-bit Wine), the program would run one glibc's loader with another's
+# libc, and a forked child then spins for ever. The library path keeps both from the sysroot.
 find_program(GRTBOOK_QEMU NAMES ${GRTBOOK_CROSS_QEMU})
 if(GRTBOOK_QEMU)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${GRTBOOK_QEMU} -L ${GRTBOOK_CROSS_SYSROOT})
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${GRTBOOK_QEMU} -L ${GRTBOOK_CROSS_SYSROOT} -E
+                                    LD_LIBRARY_PATH=${GRTBOOK_CROSS_SYSROOT}/lib)
 endif()

@@ -823,6 +823,7 @@ const std::string kDowngradeCounts =
     "To convert back: 5 cards in 3 categories; their date codes are dropped.";
 
 TEST(DowngradeEndToEnd, PTakesTheDatabaseBackAndTheUpgradeAndInspectorAcceptIt) {
+  GRTBOOK_SKIP_WITHOUT_FAST_CLOCK();  // the database is converted by the real upgrade first
   TempDir dir;
   writeConvertedDoor(dir);
 
@@ -883,6 +884,7 @@ TEST(DowngradeEndToEnd, PTakesTheDatabaseBackAndTheUpgradeAndInspectorAcceptIt) 
 }
 
 TEST(DowngradeEndToEnd, ThroughPipesTheOutputIsPlainLines) {
+  GRTBOOK_SKIP_WITHOUT_FAST_CLOCK();
   TempDir dir;
   writeConvertedDoor(dir);
 
@@ -900,6 +902,7 @@ TEST(DowngradeEndToEnd, ThroughPipesTheOutputIsPlainLines) {
 }
 
 TEST(DowngradeEndToEnd, AnyOtherKeyTheEndOfInputOrNoFileNameChangesNothing) {
+  GRTBOOK_SKIP_WITHOUT_FAST_CLOCK();
   struct Case {
     std::string what;
     std::vector<std::string> arguments;
