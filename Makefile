@@ -76,9 +76,9 @@ deb: programs
 # (x86, i686-w64-mingw32: Windows 7 to 10 where the door runs under NTVDM) and 64-bit Windows
 # (x86_64): $(WINDOWS_BUILD)/ARCH/grtbook-upgrade.exe, grtbook-downgrade.exe and
 # grtbook-inspect.exe, and a zip for each, $(WINDOWS_BUILD)/grtbook-upgrade-windows-x86.zip and
-# ...-x86_64.zip, with the operator's guide, the README and the manual pages in HTML. windows-test runs, for both, the tests that hold on
-# Windows under Wine (the 32-bit ones under 32-bit Wine), and compares each .exe's screens and
-# conversion of the sample database with the Linux program's.
+# ...-x86_64.zip, with the operator's guide, the README and the manual pages in HTML. windows-test
+# runs, for both, the tests that hold on Windows under Wine (the 32-bit ones under 32-bit Wine),
+# and compares each .exe's screens and conversion of the sample database with the Linux program's.
 WINDOWS_BUILD ?= build-windows
 WINDOWS_ARCHES = x86 x86_64
 

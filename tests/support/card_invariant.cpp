@@ -69,7 +69,9 @@ DirectoryState readDirectoryState(const std::filesystem::path& directory) {
       item.linkTarget = std::filesystem::read_symlink(entry.path()).string();
     } else if (std::filesystem::is_regular_file(status)) {
       item.kind = EntryState::Kind::kFile;
-      item.bytes = fileBytes(entry.path());
+      // A run on Windows holds its lock file open unshared for as long as it lasts: it cannot be
+      // read then, and it holds nothing anyway.
+      if (entry.path().filename() != "grtbook.lck") item.bytes = fileBytes(entry.path());
     } else if (std::filesystem::is_directory(status)) {
       item.kind = EntryState::Kind::kDirectory;
     }
