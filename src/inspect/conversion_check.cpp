@@ -375,23 +375,30 @@ std::string categoryFileIn(FileSystem& files, const std::string& directory, int 
   }
 }
 
+// Category k's file in a directory, or nullopt when it has none there or, noted in checks, when
+// it cannot be compared.
+std::optional<std::string> categoryToCompare(FileSystem& files, const std::string& directory, int k,
+                                             std::vector<FileCheck>& checks) {
+  try {
+    return findCategoryFile(files, directory, k);
+  } catch (const OsError& error) {
+    if (error.errorNumber() != ENOENT) checks.push_back(notCompared(error));
+  } catch (const DataError& error) {
+    checks.push_back(notCompared(error));
+  }
+  return std::nullopt;
+}
+
 // OLD converted and NEW in the old layout, file by file: a downgrade to check. A category file
 // that OLD already holds in the old layout is one the downgrade skipped.
 std::vector<FileCheck> compareDowngrade(FileSystem& files, const std::string& convertedDirectory,
                                         const std::string& oldDirectory) {
   std::vector<FileCheck> checks;
   for (int k = 1; k <= kMaxCategories; ++k) {
-    std::string convertedName;
-    try {
-      convertedName = findCategoryFile(files, convertedDirectory, k);
-    } catch (const OsError& error) {
-      if (error.errorNumber() == ENOENT) continue;  // no such category
-      checks.push_back(notCompared(error));
-      continue;
-    } catch (const DataError& error) {
-      checks.push_back(notCompared(error));
-      continue;
-    }
+    const std::optional<std::string> found =
+        categoryToCompare(files, convertedDirectory, k, checks);
+    if (!found) continue;
+    const std::string& convertedName = *found;
     if (holdsOldLayout(files, convertedName)) {
       checks.push_back(
           {true, withoutControlBytes(convertedName + ": already in the old layout, not compared")});
@@ -435,17 +442,9 @@ std::vector<FileCheck> compareDirectories(FileSystem& files, const std::string& 
   bool compared = false;     // OLD holds a file that is not converted
   bool newHoldsOld = false;  // NEW holds an old file where OLD's is converted
   for (int k = 1; k <= kMaxCategories; ++k) {
-    std::string oldName;
-    try {
-      oldName = findCategoryFile(files, oldDirectory, k);
-    } catch (const OsError& error) {
-      if (error.errorNumber() == ENOENT) continue;  // no such category
-      checks.push_back(notCompared(error));
-      continue;
-    } catch (const DataError& error) {
-      checks.push_back(notCompared(error));
-      continue;
-    }
+    const std::optional<std::string> found = categoryToCompare(files, oldDirectory, k, checks);
+    if (!found) continue;
+    const std::string& oldName = *found;
     // A file already converted when the backup was made is compared too, byte for byte.
     bool oldIsConverted = false;
     try {
