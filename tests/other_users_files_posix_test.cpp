@@ -63,7 +63,8 @@ void writeDatabase(const test::TempDir& dir) {
 
 struct Ran {
   int exitCode = -1;
-  std::string error;  // standard error
+  std::string error;   // standard error
+  std::string output;  // standard output: the screens
 };
 
 // The real program in `dir`, answering P, as root or as `user` (with the user's number as its
@@ -79,8 +80,8 @@ Ran run(const test::TempDir& dir, Direction direction, std::optional<uid_t> user
   runner.sendInput("P");
   runner.closeInput();
   std::optional<test::ExitStatus> status = runner.waitForExit();
-  if (!status) return {-1, "the program hangs"};
-  return {status->exitCode, runner.errorOutput()};
+  if (!status) return {-1, "the program hangs", ""};
+  return {status->exitCode, runner.errorOutput(), runner.output()};
 }
 
 // Every category holds its cards in the layout `direction` converts to.
@@ -289,9 +290,9 @@ TEST_P(OtherUsersFilesTest, EachCaseEndsTrueAndARunAfterItConvertsEveryCategory)
              shell("mount --bind " + elsewhere.file("other.dat") + " " + door.file("cat2.dat")));
          unmount.path = door.file("cat2.dat");
        },
-       "'cat2.dat' is a mount point: another file is mounted on it (with mount --bind, say), and "
-       "a file something is mounted on cannot be replaced; unmount it (umount cat2.dat) and run "
-       "the program again",
+       "'cat2.dat' cannot be replaced: 'cat2.dat' is a mount point, another file mounted on it "
+       "(with mount --bind, say), and nothing can be renamed over a mount point; unmount it "
+       "(umount cat2.dat) and run the program again",
        [&](const test::TempDir& door, Direction, Unmount& unmount) {
          ASSERT_EQ(::umount(door.file("cat2.dat").c_str()), 0);
          unmount.path.clear();
@@ -348,6 +349,7 @@ TEST_P(OtherUsersFilesTest, EachCaseEndsTrueAndARunAfterItConvertsEveryCategory)
           << "nothing is touched outside the door's";
       EXPECT_EQ(ran.exitCode, 1);
       EXPECT_EQ(ran.error, program + ": " + refusal + "\n");
+      EXPECT_EQ(ran.output, "") << "refused before anything is drawn";
       EXPECT_EQ(test::differences(before, test::readDirectoryState(door.path())), "");
       c.mend(door, direction, unmount);
       const Ran after = run(door, direction, c.runAs);

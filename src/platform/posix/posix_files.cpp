@@ -532,8 +532,10 @@ bool isMountPoint(const std::string& path) {
 // canSetAttribute and Directory::flags, and kept by the replacement.
 std::optional<std::string> PosixFileSystem::replacementProblem(const std::string& path) {
   if (isMountPoint(path)) {
-    return "is a mount point: another file is mounted on it (with mount --bind, say), and a file "
-           "something is mounted on cannot be replaced; unmount it (umount " +
+    // Named as it lies: for a category file that is a link, the file it leads to.
+    return "cannot be replaced: '" + path +
+           "' is a mount point, another file mounted on it (with mount --bind, say), and nothing "
+           "can be renamed over a mount point; unmount it (umount " +
            path + ") and run the program again";
   }
   return std::nullopt;
