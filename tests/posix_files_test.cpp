@@ -220,15 +220,41 @@ TEST_F(PosixFilesTest, ExaminesALinkAsALinkAndResolvesItsWholeChain) {
   EXPECT_THROW(files.resolveLink(dir.file("dangling")), OsError);
 }
 
-TEST_F(PosixFilesTest, ANewFileGetsTheOwnerItIsGiven) {
+TEST_F(PosixFilesTest, ANewFileGetsTheOwnerItIsGivenAndItsPermissionsLast) {
   if (geteuid() != 0) GTEST_SKIP() << "only root can give a file away";
   const FileOwner nobody{65534, 65534};
   EXPECT_TRUE(files.canGiveOwner(nobody));
-  auto file = folder()->createRecordFile("new", 2, 0640, nobody);
+  auto file = folder()->createRecordFile("new", 2, 0440, nobody);
+  EXPECT_EQ(files.examine(dir.file("new")).permissions, 0600u) << "its owner's while written";
+  file->setExtendedAttributes({});
   file->close();
   FileInfo info = files.examine(dir.file("new"));
   EXPECT_EQ(info.owner, nobody);
-  EXPECT_EQ(info.permissions, 0640u);
+  EXPECT_EQ(info.permissions, 0440u);
+}
+
+// The links a run must weigh are every one met on the way, a link to a directory in the middle of
+// the path too; root's and the running user's own are not among them.
+TEST_F(PosixFilesTest, FindsEveryLinkOfAnotherUserOnTheWay) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can make links of another user";
+  std::filesystem::create_directories(dir.path() / "shared/deep");
+  dir.writeText("shared/deep/cat2.dat", "cards");
+  std::filesystem::create_symlink("shared", dir.path() / "via");            // another user's
+  std::filesystem::create_symlink("via/./deep/../deep", dir.path() / "d");  // root's
+  std::filesystem::create_symlink("d/cat2.dat", dir.path() / "cat2.dat");   // another user's
+  for (const char* link : {"via", "cat2.dat"}) {
+    ASSERT_EQ(::lchown(dir.file(link).c_str(), 65534, 65534), 0);
+  }
+  const std::vector<LinkOnTheWay> links = files.foreignLinks(dir.file("cat2.dat"));
+  ASSERT_EQ(links.size(), 2u);
+  EXPECT_EQ(links[0].path, dir.file("cat2.dat"));
+  EXPECT_EQ(links[0].owner, (FileOwner{65534, 65534}));
+  EXPECT_EQ(links[1].path, dir.file("via"));
+  EXPECT_TRUE(files.foreignLinks(dir.file("shared/deep/cat2.dat")).empty());
+  EXPECT_TRUE(files.foreignLinks(dir.file("d/cat2.dat")).size() == 1u);
+  std::filesystem::create_symlink("loop", dir.path() / "loop");
+  EXPECT_THROW(files.foreignLinks(dir.file("loop")), OsError);
+  EXPECT_THROW(files.foreignLinks(dir.file("via/none")), OsError);
 }
 
 }  // namespace

@@ -359,9 +359,13 @@ TEST(SharedFilesPosix, ASwappedDirectoryNeverMovesTheWork) {
     const char* what;
     std::string before;  // the operation the swap comes before; empty: at the prompt
     bool completes;
+    std::string refusal = "";  // how the message begins when it does not complete
   };
   const Moment moments[] = {
-      {"right after the scan", "", false},
+      {"while the scan opens the directory the link led to", "opendir", false,
+       "'cat1.dat' led to another file while its links were checked (a directory on the way "
+       "was moved); it is left alone: run grtbook-upgrade again"},
+      {"right after the scan", "", false, "'cat1.dat' now leads to"},
       {"right before the create", "create", true},
       {"right before the rename", "rename", true},
   };
@@ -391,7 +395,7 @@ TEST(SharedFilesPosix, ASwappedDirectoryNeverMovesTheWork) {
       EXPECT_EQ(now.size(), 3u * kNewRecordLength) << "the category converted where it was found";
     } else {
       EXPECT_FALSE(outcome.end.has_value());
-      EXPECT_NE(outcome.error.find("'cat1.dat' now leads to"), std::string::npos) << outcome.error;
+      EXPECT_TRUE(outcome.error.starts_with(m.refusal)) << outcome.error;
       EXPECT_EQ(now, old);
       // Swapped back, a run converts it.
       ASSERT_EQ(::renameat2(AT_FDCWD, (dir.path() / "att/d").c_str(), AT_FDCWD,

@@ -5,6 +5,7 @@
 
 #include "cards/card_downgrade.h"
 #include "cards/card_records.h"
+#include "cards/category_links.h"
 #include "cards/category_lookup.h"
 #include "cards/category_replacement.h"
 #include "platform/errors.h"
@@ -174,6 +175,7 @@ CategoryName findCategory(FileSystem& files, int k) {
   name.path = name.fileName;
   if (files.exists(name.fileName) && files.examine(name.fileName).kind == FileInfo::Kind::kLink) {
     name.path = files.resolveLink(name.fileName);
+    name.linkedFile = refuseForeignLinks(files, name.fileName, name.path);
   }
   return name;
 }
@@ -183,9 +185,11 @@ CategoryStatus examineCategoryIn(FileSystem& files, int k, const CategoryName& n
   const std::string program = programName(direction);
   const std::string entry = entryOf(name.path);
   const std::string& fileName = name.fileName;
+  requireFileOfLinks(fileName, name.linkedFile, folder->examine(entry), program);
   CategoryStatus status =
       examineOpened([&](int recordLength) { return folder->openRecordFile(entry, recordLength); },
                     folder->nameOf(entry), direction);
+  requireFileOfLinks(fileName, name.linkedFile, status.info, program);
   status.number = k;
   status.fileName = fileName;
   status.path = name.path;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -63,6 +64,8 @@ CategoryStatus examineCategoryFile(FileSystem& files, const std::string& fileNam
 struct CategoryName {
   std::string fileName;  // catK.dat as it is on disk
   std::string path;      // the file to replace: fileName, or the file its links lead to
+  // The file at path whose owner the links were weighed against; none when fileName is no link.
+  std::optional<FileIdentity> linkedFile;
 };
 CategoryName findCategory(FileSystem& files, int k);
 

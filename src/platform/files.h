@@ -49,6 +49,12 @@ struct ExtendedAttribute {
   bool operator==(const ExtendedAttribute&) const = default;
 };
 
+// A symbolic link met on the way to a file: the path it was reached by, and whose it is.
+struct LinkOnTheWay {
+  std::string path;
+  FileOwner owner;
+};
+
 // The inode flags that keep a file or a directory from being replaced (chattr +i, chattr +a).
 struct FileFlags {
   bool immutable = false;
@@ -72,8 +78,10 @@ class RecordFile {
   // Every extended attribute the file carries, in the order the system lists them; none where
   // the system keeps none.
   virtual std::vector<ExtendedAttribute> extendedAttributes() = 0;
-  // Gives the file these attributes, leaving its permission bits as they are. Called once its
-  // records are written: a write takes some away again (a file capability).
+  // Gives the file exactly these attributes as far as its access ACL goes (one the file took from
+  // its directory's default ACL is removed when the list has none), and then, last, the
+  // permission bits it was created with (or has). Called once its records are written: a write
+  // takes some attributes away again (a file capability).
   virtual void setExtendedAttributes(const std::vector<ExtendedAttribute>& attributes) = 0;
 };
 
@@ -125,9 +133,11 @@ class Directory {
   // As FileSystem's, for an entry that is a regular file and not a link.
   virtual std::unique_ptr<RecordFile> openRecordFile(const std::string& entry,
                                                      int recordLength) = 0;
-  // Creates a new entry for writing with the given permission bits and owner. Fails if the name
-  // exists in any form, a symbolic link included, so nothing is ever written through a link or
-  // behind an old file's tail.
+  // Creates a new entry for writing with the given owner. It stays writable and readable by its
+  // owner alone until setExtendedAttributes gives it the given permission bits, last, so that an
+  // attribute can still be set on a file that is to be read-only. Fails if the name exists in any
+  // form, a symbolic link included, so nothing is ever written through a link or behind an old
+  // file's tail.
   virtual std::unique_ptr<RecordFile> createRecordFile(const std::string& entry, int recordLength,
                                                        std::uint32_t permissions,
                                                        FileOwner owner) = 0;
@@ -157,6 +167,11 @@ class FileSystem {
   // The file a chain of symbolic links ends at, as a path that is no link; fails for a link
   // that leads nowhere.
   virtual std::string resolveLink(const std::string& name) = 0;
+  // The symbolic links met while following `name` to the file it ends at (links to directories on
+  // the way included), in the order met, that belong neither to root nor to the user this
+  // process runs as. Fails as resolveLink does for a link that leads nowhere. Windows weighs none
+  // (see docs/windows.md): this default is its.
+  virtual std::vector<LinkOnTheWay> foreignLinks(const std::string& /*name*/) { return {}; }
   // An exclusive lock on the directory, shared by every process that asks for it; nullptr when
   // another holds it. Where the file system has no locks, a lock that holds nothing.
   virtual std::unique_ptr<DirectoryLock> lockDirectory(const std::string& directory) = 0;

@@ -36,9 +36,13 @@ class ObservedFileSystem : public FileSystem {
   FileInfo examine(const std::string& name) override;
   std::string resolveLink(const std::string& name) override;
   std::unique_ptr<DirectoryLock> lockDirectory(const std::string& directory) override;
-  // Neither touches a file, so neither is observed.
+  // Neither changes a file, and both only look at what the scan looks at anyway, so neither is
+  // observed.
   std::optional<std::string> replacementProblem(const std::string& path) override {
     return real_.replacementProblem(path);
+  }
+  std::vector<LinkOnTheWay> foreignLinks(const std::string& name) override {
+    return real_.foreignLinks(name);
   }
   std::shared_ptr<Directory> openDirectory(const std::string& directory) override;
   // None of these touches a file, so none is observed.

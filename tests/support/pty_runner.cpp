@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -134,6 +135,13 @@ void runAsJob(Pipe input, Pipe output, Pipe error) {
     getrlimit(RLIMIT_CORE, &core);
     core.rlim_cur = core.rlim_max;
     setrlimit(RLIMIT_CORE, &core);
+  }
+  if (program.user &&
+      (setgroups(0, nullptr) != 0 || setresgid(program.group, program.group, program.group) != 0 ||
+       setresuid(*program.user, *program.user, *program.user) != 0)) {
+    const char message[] = "pty runner: cannot become the program's user\n";
+    [[maybe_unused]] auto ignored = write(STDERR_FILENO, message, sizeof message - 1);
+    _exit(127);
   }
   if (!program.workingDirectory.empty() && chdir(program.workingDirectory.c_str()) != 0) {
     const char message[] = "pty runner: cannot enter the working directory\n";

@@ -40,6 +40,10 @@ struct PtyProgram {
   // Raise the limit on core files as far as it goes, so that a program that dumps core leaves one
   // in its working directory.
   bool allowCoreFiles = false;
+  // Run as this user and group, with no supplementary groups (as the door's user, say, when the
+  // test runs as root); none: as the test's own user.
+  std::optional<uid_t> user{};
+  gid_t group = 0;
 };
 
 struct ExitStatus {

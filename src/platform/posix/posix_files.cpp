@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "platform/buffered_text_file.h"
@@ -103,6 +104,9 @@ int openRegularForReading(int directory, const std::string& entry, const std::st
 }
 
 bool unsupported(int error) { return error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS; }
+
+// The extended attribute that holds a file's access ACL.
+constexpr const char* kAccessAcl = "system.posix_acl_access";
 
 // The names flistxattr gives, and then each one's value. A file system without extended
 // attributes has none.
@@ -230,17 +234,29 @@ class PosixRecordFile : public RecordFile {
     return attributesOf(file_.fd(), name());
   }
 
-  // As cp --preserve=all: the attributes after the owner, the ACL among them, and the mode again
+  // The permission bits setExtendedAttributes gives the file last; a file created here gets
+  // them only then.
+  void givePermissionsLast(mode_t permissions) { permissions_ = permissions; }
+
+  // As cp --preserve=all: the attributes after the owner, the ACL among them, and the mode
   // last, which on a file with an ACL sets the mask from the group bits, as the old file had them.
+  // Until then a new file is its owner's to write (0600), which setting a user.* attribute needs.
   void setExtendedAttributes(const std::vector<ExtendedAttribute>& attributes) override {
-    if (attributes.empty()) return;
     flushWrites();
-    const mode_t permissions = file_.status().st_mode & 07777;
+    const mode_t permissions = permissions_.value_or(file_.status().st_mode & 07777);
+    bool ownAcl = false;
     for (const ExtendedAttribute& attribute : attributes) {
+      ownAcl = ownAcl || attribute.name == kAccessAcl;
       if (::fsetxattr(file_.fd(), attribute.name.c_str(), attribute.value.data(),
                       attribute.value.size(), 0) != 0) {
         throw OsError("set the extended attribute '" + attribute.name + "' of", name(), errno);
       }
+    }
+    // A directory with a default ACL gives every file created in it that ACL: the old file's
+    // rights are only kept when the new file carries no ACL the old one did not.
+    if (!ownAcl && ::fremovexattr(file_.fd(), kAccessAcl) != 0 && errno != ENODATA &&
+        !unsupported(errno)) {
+      throw OsError("remove the inherited ACL of", name(), errno);
     }
     if (::fchmod(file_.fd(), permissions) != 0) {
       throw OsError("set the permissions of", name(), errno);
@@ -296,6 +312,7 @@ class PosixRecordFile : public RecordFile {
   std::vector<std::uint8_t> writeBuffer_;
   off_t writeStart_ = 0;
   std::int32_t writeFirstRecord_ = 0;
+  std::optional<mode_t> permissions_;
 };
 
 // "nobody:nogroup"; the numbers where the system has no names for them.
@@ -315,15 +332,15 @@ std::unique_ptr<RecordFile> createIn(int directory, const std::string& entry,
   auto file = std::make_unique<PosixRecordFile>(fd, name, recordLength);
   // Run by root (through sudo, say), the new file would belong to root and the door, running as
   // its own user, could no longer read its cards. The owner goes first: chown clears the set-id
-  // bits that the permissions below may set again.
+  // bits that the permissions given last may set again.
   if (file->info().owner != owner &&
       ::fchown(fd, static_cast<uid_t>(owner.user), static_cast<gid_t>(owner.group)) != 0) {
     throw OsError("set the owner of", name, errno, "to " + ownerText(owner));
   }
-  // The umask must not narrow the category file's permissions, so they are set explicitly.
-  if (::fchmod(fd, static_cast<mode_t>(permissions & 07777)) != 0) {
-    throw OsError("set the permissions of", name, errno);
-  }
+  // The owner's alone while it is written, whatever the umask: the category file's permissions
+  // (a read-only file's too) come last, after the attributes, and the umask must not narrow them.
+  if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0) throw OsError("set the permissions of", name, errno);
+  file->givePermissionsLast(static_cast<mode_t>(permissions & 07777));
   return file;
 }
 
@@ -380,6 +397,84 @@ std::string PosixFileSystem::resolveLink(const std::string& name) {
 
 namespace {
 
+// The parts of a path between its slashes, empty ones and "." left out.
+std::vector<std::string> partsOf(const std::string& path) {
+  std::vector<std::string> parts;
+  for (std::size_t at = 0; at <= path.size();) {
+    std::size_t end = std::min(path.find('/', at), path.size());
+    std::string part = path.substr(at, end - at);
+    if (!part.empty() && part != ".") parts.push_back(std::move(part));
+    at = end + 1;
+  }
+  return parts;
+}
+
+// The path one level up from `done`, a path without links: dropping its last part is then the
+// same as following "..".
+std::string parentOf(const std::string& done) {
+  if (done.empty()) return "..";
+  if (done == "/") return "/";
+  if (done == ".." || done.ends_with("/..")) return done + "/..";
+  const std::size_t slash = done.rfind('/');
+  if (slash == std::string::npos) return "";
+  return slash == 0 ? "/" : done.substr(0, slash);
+}
+
+// How many links one path may pass through, as the kernel allows.
+constexpr int kMostLinksFollowed = 40;
+
+}  // namespace
+
+// Follows the name one part at a time, as the kernel does, so that every link on the way is
+// seen, those that lead to directories included: realpath would follow them all unseen.
+std::vector<LinkOnTheWay> PosixFileSystem::foreignLinks(const std::string& name) {
+  const std::string operation = "follow the symbolic link";
+  const uid_t user = ::geteuid();
+  std::vector<LinkOnTheWay> foreign;
+  std::vector<std::string> rest = partsOf(name);  // still to follow, the next one last
+  std::reverse(rest.begin(), rest.end());
+  std::string done = name.starts_with('/') ? "/" : "";  // followed so far; empty: "."
+  int followed = 0;
+  while (!rest.empty()) {
+    const std::string part = std::move(rest.back());
+    rest.pop_back();
+    if (part == "..") {
+      done = parentOf(done);
+      continue;
+    }
+    const std::string path = done.empty() ? part : pathInDirectory(done, part);
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) throw OsError(operation, name, errno);
+    if (!S_ISLNK(st.st_mode)) {
+      done = path;
+      continue;
+    }
+    if (++followed > kMostLinksFollowed) throw OsError(operation, name, ELOOP);
+    if (st.st_uid != 0 && st.st_uid != user) {
+      foreign.push_back(
+          {path, {static_cast<std::uint32_t>(st.st_uid), static_cast<std::uint32_t>(st.st_gid)}});
+    }
+    std::vector<char> target(static_cast<std::size_t>(std::max<off_t>(st.st_size, 0)) + 1);
+    for (;;) {
+      const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+      if (length < 0) throw OsError(operation, name, errno);
+      if (static_cast<std::size_t>(length) < target.size()) {
+        target.resize(static_cast<std::size_t>(length));
+        break;
+      }
+      target.resize(target.size() * 2);  // changed since it was examined
+    }
+    const std::string to(target.begin(), target.end());
+    if (to.empty()) throw OsError(operation, name, ENOENT);
+    if (to.starts_with('/')) done = "/";
+    std::vector<std::string> more = partsOf(to);
+    rest.insert(rest.end(), more.rbegin(), more.rend());
+  }
+  return foreign;
+}
+
+namespace {
+
 // flock on the directory itself: every process that opens the directory shares it, nothing is
 // added to the directory, and the lock goes away with the process however it ends.
 class PosixDirectoryLock : public DirectoryLock {
@@ -414,7 +509,35 @@ std::unique_ptr<DirectoryLock> PosixFileSystem::lockDirectory(const std::string&
   return std::make_unique<PosixDirectoryLock>(dir.release());
 }
 
-std::optional<std::string> PosixFileSystem::replacementProblem(const std::string& /*path*/) {
+namespace {
+
+// Something is mounted on the file (mount --bind): renaming over it fails with "Device or resource
+// busy" however often it is tried. The kernel says so itself since Linux 5.8; before, the file
+// lies on another device than its directory.
+bool isMountPoint(const std::string& path) {
+  struct statx file {};
+  if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &file) == 0 &&
+      (file.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0) {
+    return (file.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+  }
+  struct stat st {};
+  struct stat directory {};
+  return ::lstat(path.c_str(), &st) == 0 && ::stat(directoryOf(path).c_str(), &directory) == 0 &&
+         st.st_dev != directory.st_dev;
+}
+
+}  // namespace
+
+// What else is checked here, what a file carries, is checked by the scan through canGiveOwner,
+// canSetAttribute and Directory::flags, and kept by the replacement.
+std::optional<std::string> PosixFileSystem::replacementProblem(const std::string& path) {
+  if (isMountPoint(path)) {
+    // Named as it lies: for a category file that is a link, the file it leads to.
+    return "cannot be replaced: '" + path +
+           "' is a mount point, another file mounted on it (with mount --bind, say), and nothing "
+           "can be renamed over a mount point; unmount it (umount " +
+           path + ") and run the program again";
+  }
   return std::nullopt;
 }
 

@@ -18,9 +18,9 @@ class PosixFileSystem : public FileSystem {
   bool exists(const std::string& name) override;
   FileInfo examine(const std::string& name) override;
   std::string resolveLink(const std::string& name) override;
+  std::vector<LinkOnTheWay> foreignLinks(const std::string& name) override;
   std::unique_ptr<DirectoryLock> lockDirectory(const std::string& directory) override;
-  // Nothing: what a file carries here is checked by the scan through canGiveOwner,
-  // canSetAttribute and Directory::flags, and kept by the replacement.
+  // A file something is mounted on.
   std::optional<std::string> replacementProblem(const std::string& path) override;
   std::shared_ptr<Directory> openDirectory(const std::string& directory) override;
   bool canSetAttribute(const std::string& name) override;
