@@ -43,7 +43,8 @@ std::int16_t statusAt(const std::uint8_t* record) {
 void checkDowngrade(const Bytes& converted, std::int32_t count) {
   const Bytes back = readFile("cat1.dat");
   require(back.size() == (static_cast<std::size_t>(count) + 1) * grt::kOldRecordLength);
-  const grt::OldRecordImage header = grt::HeaderRecord{static_cast<std::int16_t>(count)}.encodeOld();
+  const grt::OldRecordImage header =
+      grt::HeaderRecord{static_cast<std::int16_t>(count)}.encodeOld();
   require(std::equal(header.begin(), header.end(), back.begin()));
   // The header the downgrade read had a zero date code; the first `count` active cards follow,
   // each with a valid date code, bodies byte for byte.
@@ -57,7 +58,8 @@ void checkDowngrade(const Bytes& converted, std::int32_t count) {
     ++card;
     double code = 0;
     std::uint64_t bits = 0;
-    for (int i = 0; i < 8; ++i) bits |= static_cast<std::uint64_t>(converted[at + 2 + i]) << (8 * i);
+    for (int i = 0; i < 8; ++i)
+      bits |= static_cast<std::uint64_t>(converted[at + 2 + i]) << (8 * i);
     std::memcpy(&code, &bits, sizeof code);
     require(grt::readDateCode(code).has_value());
     const std::uint8_t* record = &back[card * grt::kOldRecordLength];

@@ -53,8 +53,7 @@ TEST_F(CardDowngradeTest, CarriesTheCardsTheDoorShowsUnderAHeaderThatCountsThem)
   for (const test::NewLayoutCase& c : test::newLayoutCases()) {
     if (c.layout != test::NewLayoutCase::Layout::kNew) continue;
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(downgrade(c.file),
-              oldCategoryFile(static_cast<std::int16_t>(c.back.size()), c.back));
+    EXPECT_EQ(downgrade(c.file), oldCategoryFile(static_cast<std::int16_t>(c.back.size()), c.back));
     EXPECT_FALSE(dir.exists(kTempFileName));
   }
 }

@@ -41,16 +41,16 @@ Bytes tornOldFile() {
 }
 
 struct FaultCase {
-  std::string name;
-  std::function<void(const TempDir&)> setUp;
+  std::string name{};
+  std::function<void(const TempDir&)> setUp{};
   Direction direction = Direction::kDowngrade;
   int exitCode = 0;
-  std::string errors;               // the whole of standard error
-  std::vector<std::string> shown;   // texts that must appear on standard output
+  std::string errors{};              // the whole of standard error
+  std::vector<std::string> shown{};  // texts that must appear on standard output
   // Checks the directory after the run; when empty, nothing at all may have changed.
-  std::function<void(const TempDir&, const DirectoryState& before)> check;
+  std::function<void(const TempDir&, const DirectoryState& before)> check{};
   // For a refusal: mends the database as the message asks; a run then finishes.
-  std::function<void(const TempDir&)> mend;
+  std::function<void(const TempDir&)> mend{};
 };
 
 PtyProgram program(const TempDir& dir, Direction direction) {

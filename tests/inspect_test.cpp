@@ -210,7 +210,9 @@ TEST(InspectTest, JudgesEveryFileOfTheLayoutTableAsTheScansDo) {
     std::string start = names[i] + ": ";
     switch (c.layout) {
       case NewLayoutCase::Layout::kNone:
-        start += "invalid: " + c.upgradeProblem + ";";
+        // The counts follow the reason, after a semicolon, as far as the file shows them.
+        start += "invalid: " + c.upgradeProblem;
+        EXPECT_TRUE(line == start || line.starts_with(start + "; ")) << line;
         break;
       case NewLayoutCase::Layout::kOld:
         start += "old layout, ";
@@ -248,16 +250,16 @@ TEST(InspectTest, NamesAFileDoor14HasChangedAndItsInactiveRecords) {
 
   InspectorRun cards = runInspector(dir, {"--cards", "cat1.dat"});
   EXPECT_EQ(cards.status.exitCode, 0) << cards.status.describe();
-  EXPECT_EQ(cards.lines,
-            (std::vector<std::string>{
-                "cat1.dat: door 1.4 layout (602-byte records)",
-                "  1 record made inactive by the door, which grtbook-downgrade drops",
-                "  header count: 2",
-                "  record 2: status 1 (active), 2026-12-12 14:05:10, text1 |" + padded("Kept") + "|",
-                "  record 3: status 0 (inactive), 2026-12-12 14:05:11, text1 |" + padded("Deleted") +
-                    "|",
-                "  record 4: status 1 (active), 2026-12-12 14:05:12, text1 |" + padded("Kept too") +
-                    "|"}));
+  EXPECT_EQ(
+      cards.lines,
+      (std::vector<std::string>{
+          "cat1.dat: door 1.4 layout (602-byte records)",
+          "  1 record made inactive by the door, which grtbook-downgrade drops",
+          "  header count: 2",
+          "  record 2: status 1 (active), 2026-12-12 14:05:10, text1 |" + padded("Kept") + "|",
+          "  record 3: status 0 (inactive), 2026-12-12 14:05:11, text1 |" + padded("Deleted") + "|",
+          "  record 4: status 1 (active), 2026-12-12 14:05:12, text1 |" + padded("Kept too") +
+              "|"}));
 }
 
 // Card text is code page 437: shown as its glyphs in a UTF-8 locale, as ASCII stand-ins in any

@@ -50,10 +50,9 @@ LayoutReading readOldLayout(RecordFile& file, std::int64_t size, ReadExtent exte
   reading.count = decodeStatus(header);
   reading.problem = headerCountProblem(decodeStatus(header));
   if (reading.problem) return reading;
-  readCards<OldRecordImage>(file, size / kOldRecordLength, extent, reading,
-                            [](const OldRecordImage&, std::int64_t) {
-                              return std::optional<std::string>();
-                            });
+  readCards<OldRecordImage>(
+      file, size / kOldRecordLength, extent, reading,
+      [](const OldRecordImage&, std::int64_t) { return std::optional<std::string>(); });
   return reading;
 }
 

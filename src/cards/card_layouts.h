@@ -41,7 +41,7 @@ enum class ReadExtent { kUntilDecided, kWhole };
 struct LayoutReading {
   std::optional<std::string> problem;  // why the file is not in the layout; nullopt when it is
   bool wholeRecords = false;  // the file is whole records of the layout's length, at least one
-  std::int32_t count = 0;  // the header's: the cards the door shows and a conversion carries
+  std::int32_t count = 0;     // the header's: the cards the door shows and a conversion carries
   // Known of every record only when read with ReadExtent::kWhole:
   std::int64_t inactiveRecords = 0;  // records behind the header whose status is not 1
   std::int32_t uncountedCards = 0;   // active cards behind the counted ones

@@ -21,8 +21,7 @@ std::string quotedDirectory(const std::string& directory) {
 // Reads the file `open` opens, named fileName in messages, as examineCategoryFile does.
 CategoryStatus examineOpened(const RecordFileOpener& open, const std::string& fileName,
                              Direction direction) {
-  const CardFileReading found =
-      readCardFile(open, fileName, direction, ReadExtent::kUntilDecided);
+  const CardFileReading found = readCardFile(open, fileName, direction, ReadExtent::kUntilDecided);
   CategoryStatus status;
   status.fileName = fileName;
   status.path = fileName;
@@ -72,10 +71,9 @@ ScanError::ScanError(const std::vector<std::string>& problems)
     : std::runtime_error(joined(problems, "\n")) {}
 
 bool needsConversion(const CategoryStatus& category) {
-  return category.sameFileAs == 0 &&
-         category.layout == (category.direction == Direction::kUpgrade
-                                 ? CategoryLayout::kOld
-                                 : CategoryLayout::kConverted);
+  return category.sameFileAs == 0 && category.layout == (category.direction == Direction::kUpgrade
+                                                             ? CategoryLayout::kOld
+                                                             : CategoryLayout::kConverted);
 }
 
 CategoryStatus examineCategoryFile(FileSystem& files, const std::string& fileName,

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string_view>
 
-#include "cards/card_records.h"
 #include "cards/card_layouts.h"
+#include "cards/card_records.h"
 #include "cards/date_code.h"
 #include "inspect/uncounted_cards.h"
 #include "platform/cp437.h"
@@ -113,15 +113,17 @@ Inspection inspectCategoryFile(FileSystem& files, const std::string& fileName, b
     inspection.valid = true;
   } catch (const DataError& error) {
     // The records are still read, whole ones only, to show what is there: in the new layout when
-    // the file is whole records of that length only, else in the old one.
+    // the file is whole records of that length only and its header is a new one, else in the old.
     problem = "invalid: " + withoutControlBytes(error.problem());
     try {
-      auto file = files.openRecordFile(fileName, kOldRecordLength);
+      auto file = files.openRecordFile(fileName, kNewRecordLength);
       const std::int64_t size = file->info().size;
-      file->close();
+      NewRecordImage header{};
       if (size % kOldRecordLength != 0 && size % kNewRecordLength == 0) {
-        recordLength = kNewRecordLength;
+        file->read(1, header);
+        if (HeaderRecord::hasZeroDateCode(header)) recordLength = kNewRecordLength;
       }
+      file->close();
     } catch (const OsError&) {
       // Reading the records says what cannot be read.
     }

@@ -32,9 +32,10 @@ struct Inspection {
 // "old layout", "converted layout" (exactly as grtbook-upgrade writes it) or "door 1.4 layout"
 // (the same layout as the door has changed it since: records it made inactive, which are named,
 // or a header text of its own), with the scan's reason in place of the layout for a file it
-// refuses ("NAME: invalid: REASON; header count ..."), its records read in the length of which it
-// is whole records, and only the reason for one that cannot be read. Listing every record, card text
-// goes through the code page 437 translation, in UTF-8 or in the ASCII fallback; no line ever
+// refuses ("NAME: invalid: REASON; header count ..."), its records read as 602-byte ones when it
+// is whole records of that length only and its header's date code is zero, else as 594-byte
+// ones, and only the reason for one that cannot be read. Listing every record, card
+// text goes through the code page 437 translation, in UTF-8 or in the ASCII fallback; no line ever
 // holds a control byte.
 Inspection inspectCategoryFile(FileSystem& files, const std::string& fileName, bool utf8,
                                InspectionDetail detail);

@@ -198,12 +198,11 @@ std::optional<std::string> firstDifferenceFromCopy(FileSystem& files,
     copy->read(static_cast<std::int32_t>(r), found);
     if (found == expected) continue;
     if (r == 1) return "the header (record 1) differs" + from;
-    const std::string which =
-        !onlyCards ? "record " + withThousandsSeparators(r)
-        : layout == CategoryLayout::kConverted
-            ? cardWhich(static_cast<std::int32_t>(r - 1))
-            : "card " + withThousandsSeparators(r - 1) + " (old record " +
-                  withThousandsSeparators(r) + ")";
+    const std::string which = !onlyCards ? "record " + withThousandsSeparators(r)
+                              : layout == CategoryLayout::kConverted
+                                  ? cardWhich(static_cast<std::int32_t>(r - 1))
+                                  : "card " + withThousandsSeparators(r - 1) + " (old record " +
+                                        withThousandsSeparators(r) + ")";
     return which + ": " + recordDifference(expected, found) + from;
   }
   original->close();

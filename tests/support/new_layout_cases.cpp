@@ -39,9 +39,10 @@ std::vector<NewLayoutCase> newLayoutCases() {
   const Bytes old300 = oldCategoryFile(300, std::vector<OldCardRecord>(300, oldCard(1, "x")));
   // An old file of 300 inactive records counting none, with zero bytes behind its count: it reads
   // as a new file that counts no card, too.
-  const Bytes both = withZeroHeaderText(
-      oldCategoryFile(0, std::vector<OldCardRecord>(300, oldCard(0, "x"))));
-  const std::string bothProblem = "reads as both an old and a converted card file; it is left alone";
+  const Bytes both =
+      withZeroHeaderText(oldCategoryFile(0, std::vector<OldCardRecord>(300, oldCard(0, "x"))));
+  const std::string bothProblem =
+      "reads as both an old and a converted card file; it is left alone";
 
   std::vector<NewLayoutCase> cases = {
       {.what = "as the upgrade writes it",
@@ -63,11 +64,12 @@ std::vector<NewLayoutCase> newLayoutCases() {
        .layout = Layout::kNew,
        .inactiveRecords = 3},
       {.what = "a header text the door wrote",
-       .file = [&] {
-         Bytes file = newCategoryFile(1, {a});
-         std::fill_n(file.begin() + 10, 20, 'H');
-         return file;
-       }(),
+       .file =
+           [&] {
+             Bytes file = newCategoryFile(1, {a});
+             std::fill_n(file.begin() + 10, 20, 'H');
+             return file;
+           }(),
        .layout = Layout::kNew,
        .back = {oldCard(1, "a")}},
       {.what = "an active card behind the count, shown but not carried",
@@ -96,8 +98,8 @@ std::vector<NewLayoutCase> newLayoutCases() {
        .file = joined(withZeroHeaderText(oldCategoryFile(2, {oldCard(1, "a"), oldCard(1, "b")})),
                       Bytes(24, 'x')),
        .downgradeProblem = "counts 2 active cards but holds only 0",
-       .upgradeProblem = twoCardsTorn +
-                         "; read as 602-byte records, it counts 2 active cards but holds only 0"},
+       .upgradeProblem =
+           twoCardsTorn + "; read as 602-byte records, it counts 2 active cards but holds only 0"},
       {.what = "a count beyond the cards",
        .file = newCategoryFile(3, {a, deleted, b}),
        .downgradeProblem = "counts 3 active cards but holds only 2",
