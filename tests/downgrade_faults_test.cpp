@@ -152,6 +152,19 @@ std::vector<FaultCase> faultCases() {
              EXPECT_EQ(dir.readBytes("cat1.dat"), kBirthdayBack);
              EXPECT_EQ(readDirectoryState(dir.path()).at("cat2.dat"), before.at("cat2.dat"));
            }},
+      {.name = "a category hard-linked to another's file is a name of its own, converted too",
+       .setUp =
+           [](const TempDir& dir) {
+             writeDatabase(dir, {});
+             std::filesystem::remove(dir.path() / "cat2.dat");
+             std::filesystem::create_hard_link(dir.path() / "cat1.dat", dir.path() / "cat2.dat");
+           },
+       .shown = {"To convert back: 4 cards in 2 categories", "Done: 2 categories converted back"},
+       .check =
+           [](const TempDir& dir, const DirectoryState&) {
+             EXPECT_EQ(dir.readBytes("cat1.dat"), kBirthdayBack);
+             EXPECT_EQ(dir.readBytes("cat2.dat"), kBirthdayBack);
+           }},
       {.name = "the upgrade leaves a file door 1.4 has changed, saying it is converted",
        .setUp =
            [](const TempDir& dir) {

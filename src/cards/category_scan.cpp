@@ -188,7 +188,11 @@ ScanResult scanCategories(FileSystem& files, int n, Direction direction) {
     try {
       CategoryStatus status = examineCategory(files, k, direction);
       for (const CategoryStatus& earlier : result.categories) {
-        if (earlier.info.identity == status.info.identity) {
+        // The same entry of the same directory: a hard link is a name of its own, which the
+        // conversion of the other name leaves in the old layout.
+        if (earlier.info.identity == status.info.identity &&
+            entryOf(earlier.path) == entryOf(status.path) &&
+            earlier.folder->info().identity == status.folder->info().identity) {
           status.sameFileAs = earlier.number;
           break;
         }

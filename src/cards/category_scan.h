@@ -30,8 +30,9 @@ struct CategoryStatus {
   CategoryLayout layout = CategoryLayout::kOld;
   std::int32_t activeCount = 0;  // the cards its conversion carries
   FileInfo info;                 // the file at path when it was checked
-  // The number of an earlier category whose file this one's is too (cat2.dat a link to
-  // cat1.dat), or 0. Such a file is converted, and its cards counted, once: with that category.
+  // The number of an earlier category whose file, the same entry of the same directory, this
+  // one's is too (cat2.dat a symbolic link to cat1.dat), or 0. Such a file is converted, and its
+  // cards counted, once: with that category. Hard links are names of their own.
   int sameFileAs = 0;
 };
 
