@@ -383,6 +383,28 @@ TEST(InspectCompareTest, TheConvertedFilesFirstAreCheckedAgainstTheirDowngrade) 
                            "backup/CAT2.DAT: its 1 card carried back"}));
 }
 
+// A category the downgrade skipped must be there afterwards as it was: gone, it fails the check.
+TEST(InspectCompareTest, TheWayBackFailsWhenAFileItSkippedIsGone) {
+  BackupAndConversion files;
+  std::filesystem::create_directories(files.dir.path() / "back");
+  files.dir.writeBytes("back/CAT1.DAT", realDowngrade(files.dir.readBytes("door/CAT1.DAT")));
+  files.dir.writeBytes("door/CAT2.DAT", files.dir.readBytes("backup/CAT2.DAT"));  // still old
+  files.dir.writeBytes("back/CAT2.DAT", files.dir.readBytes("backup/CAT2.DAT"));
+
+  InspectorRun kept = runInspector(files.dir, {"--compare", "door", "back"});
+  EXPECT_EQ(kept.status.exitCode, 0) << kept.errors;
+  EXPECT_EQ(kept.lines, (std::vector<std::string>{
+                            "back/CAT1.DAT: all 2 cards carried back",
+                            "back/CAT2.DAT: the same as 'door/CAT2.DAT', which was already in "
+                            "the old layout: the header and its 1 card byte for byte"}));
+
+  std::filesystem::remove(files.dir.path() / "back/CAT2.DAT");
+  InspectorRun gone = runInspector(files.dir, {"--compare", "door", "back"});
+  EXPECT_EQ(gone.status.exitCode, 1) << gone.errors;
+  EXPECT_EQ(gone.lines.back(),
+            "back/cat2.dat: cannot open 'back/cat2.dat': No such file or directory");
+}
+
 TEST(InspectCompareTest, ExitsTwoWhenTheArgumentsCannotBeCompared) {
   BackupAndConversion files;
   std::filesystem::create_directories(files.dir.path() / "empty");
