@@ -35,3 +35,24 @@ write("category", "converted", new_record(1, 0) + new_record(1, 900310140509.0, 
 write("category", "negative_count", old_record(-1) + old_record(1))
 write("category", "too_few_active", old_record(3) + old_record(1) + old_record(2))
 write("category", "not_whole_records", old_record(1) + old_record(1)[:100])
+
+# The way back: a converted file, one door 1.4 changed, and files that must be refused.
+CONVERTED = new_record(2, 0) + new_record(1, 900310140509.0, b"a") + new_record(1, 900310140510.0, b"b")
+write("downgrade", "converted", CONVERTED)
+write("downgrade", "door_deleted_a_card",
+      new_record(2, 0) + new_record(1, 900310140509.0, b"a") + new_record(0, 900310140510.0, b"x")
+      + new_record(1, 900310140511.0, b"c") + new_record(1, 900310140512.0, b"behind"))
+write("downgrade", "torn_old_file", old_record(2) + old_record(1, b"a") + old_record(1, b"b") + b"x" * 24)
+write("downgrade", "count_beyond_cards", new_record(3, 0) + new_record(1, 900310140509.0, b"a"))
+write("downgrade", "leap_second", new_record(1, 0) + new_record(1, 161231235960.0, b"a"))
+
+# The comparison: two bytes give OLD's length, then OLD, then NEW.
+def pair(old, new):
+    return struct.pack("<H", len(old)) + old + new
+
+
+OLD = old_record(2) + old_record(1, b"a") + old_record(0, b"x") + old_record(1, b"b")
+write("compare", "conversion", pair(OLD, new_record(2, 0) + new_record(1, 900310140509.0, b"a")
+                                    + new_record(1, 900310140510.0, b"b")))
+write("compare", "downgrade", pair(CONVERTED, old_record(2) + old_record(1, b"a") + old_record(1, b"b")))
+write("compare", "copy", pair(CONVERTED, CONVERTED))

@@ -13,6 +13,7 @@
 #include "platform/errors.h"
 #include "support/card_fixtures.h"
 #include "support/fake_clock.h"
+#include "support/new_layout_cases.h"
 #include "support/system_files.h"
 #include "support/temp_dir.h"
 
@@ -47,33 +48,26 @@ TEST(OldHeader, IsTheCountThenBlanks) {
   EXPECT_TRUE(std::all_of(header.begin() + 2, header.end(), [](auto b) { return b == kBlank; }));
 }
 
-TEST_F(CardDowngradeTest, CarriesEveryActiveCardInOrderUnderAHeaderThatCountsThem) {
-  struct Case {
-    const char* what;
-    std::int16_t count;
-    std::vector<NewCardRecord> cards;
-    std::vector<OldCardRecord> expected;
-  };
-  const std::vector<Case> cases = {
-      {"as the upgrade wrote it",
-       2,
-       {newCard(1, 900310140509, "first"), newCard(1, 900310140510, "second")},
-       {oldCard(1, "first"), oldCard(1, "second")}},
-      {"the door dropped a card and wrote one, beyond the count",
-       2,
-       {newCard(1, 1, "kept"), newCard(0, 2, "dropped"), newCard(2, 3, "odd"),
-        newCard(-1, 4, "odd too"), newCard(1, 5, "kept too"), newCard(1, 6, "written since")},
-       {oldCard(1, "kept"), oldCard(1, "kept too"), oldCard(1, "written since")}},
-      {"the header counts more than there are", 9, {newCard(1, 1, "only")}, {oldCard(1, "only")}},
-      {"a header alone", 0, {}, {}},
-      {"no active card", 1, {newCard(0, 1, "gone")}, {}},
-  };
-  for (const Case& c : cases) {
+// The cards the door shows, no more: the first `count` active ones, under a header counting them.
+TEST_F(CardDowngradeTest, CarriesTheCardsTheDoorShowsUnderAHeaderThatCountsThem) {
+  for (const test::NewLayoutCase& c : test::newLayoutCases()) {
+    if (c.layout != test::NewLayoutCase::Layout::kNew) continue;
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(downgrade(newCategoryFile(c.count, c.cards)),
-              oldCategoryFile(static_cast<std::int16_t>(c.expected.size()), c.expected));
+    EXPECT_EQ(downgrade(c.file), oldCategoryFile(static_cast<std::int16_t>(c.back.size()), c.back));
     EXPECT_FALSE(dir.exists(kTempFileName));
   }
+}
+
+// A full category with an active record behind its count: the count is carried as it is, and can
+// never pass what a header holds.
+TEST_F(CardDowngradeTest, AFullCategoryKeepsItsCount) {
+  std::vector<NewCardRecord> cards(32767, newCard(1, 900310140509, "shown"));
+  cards.push_back(newCard(1, 900310140510, "behind the count"));
+  const Bytes back = downgrade(newCategoryFile(32767, cards));
+  ASSERT_EQ(back.size(), 32768u * kOldRecordLength);
+  const std::vector<OldCardRecord> records = test::oldRecords(back);
+  EXPECT_EQ(records.front().status, 32767);
+  EXPECT_EQ(records.back().body.bytes, oldCard(1, "shown").body.bytes);
 }
 
 TEST_F(CardDowngradeTest, KeepsEveryByteOfTheBodyAndNeedsNoClock) {
@@ -86,46 +80,28 @@ TEST_F(CardDowngradeTest, KeepsEveryByteOfTheBodyAndNeedsNoClock) {
   EXPECT_EQ(clock.secondsSlept(), 0);
 }
 
+// The downgrade's scan, on every file of the shared table: new files are converted back, old ones
+// (a valid one of 301 records among them) skipped, the rest refused before anything is written.
 TEST_F(CardDowngradeTest, TheScanConvertsNewFilesSkipsOldOnesAndRefusesTheRest) {
-  // 301 old records are 299 new ones: the one length at which both readings are whole.
-  Bytes either = oldCategoryFile(0, std::vector<OldCardRecord>(300, oldCard(0, "")));
-  ASSERT_EQ(either.size() % kNewRecordLength, 0u);
-  struct Case {
-    const char* what;
-    Bytes file;
-    std::optional<CategoryLayout> layout;  // nullopt: refused
-    std::int32_t cards;
-    std::string problem;
-  };
-  const std::vector<Case> cases = {
-      {"new", newCategoryFile(3, {newCard(1, 1, "a"), newCard(0, 2, "b")}),
-       CategoryLayout::kConverted, 1, ""},
-      {"old", oldCategoryFile(1, {oldCard(1, "a")}), CategoryLayout::kOld, 1, ""},
-      {"either", either, std::nullopt, 0,
-       "'cat1.dat' reads as both an old and a converted card file; it is left alone"},
-      {"short", Bytes(600, 0x20), std::nullopt, 0,
-       "'cat1.dat' is shorter than one 602-byte record (600 bytes)"},
-      {"neither", Bytes(1000, 0x20), std::nullopt, 0,
-       "'cat1.dat' is not a whole number of 602-byte records (1000 bytes)"},
-      {"negative count", newCategoryFile(-2, {}), std::nullopt, 0,
-       "'cat1.dat' has a negative card count (-2)"},
-  };
-  for (const Case& c : cases) {
+  for (const test::NewLayoutCase& c : test::newLayoutCases()) {
     SCOPED_TRACE(c.what);
     dir.writeBytes("cat1.dat", c.file);
-    if (!c.layout) {
+    if (c.layout == test::NewLayoutCase::Layout::kNone) {
       try {
         scanCategories(files, 1, Direction::kDowngrade);
         ADD_FAILURE() << "not refused";
       } catch (const ScanError& error) {
-        EXPECT_EQ(std::string(error.what()), c.problem);
+        EXPECT_EQ(std::string(error.what()), "'cat1.dat' " + c.downgradeProblem);
       }
+      EXPECT_EQ(dir.readBytes("cat1.dat"), c.file);
       continue;
     }
     ScanResult scan = scanCategories(files, 1, Direction::kDowngrade);
-    EXPECT_EQ(scan.categories.at(0).layout, *c.layout);
-    EXPECT_EQ(scan.categoriesToConvert, *c.layout == CategoryLayout::kConverted ? 1 : 0);
-    EXPECT_EQ(scan.totalActive, *c.layout == CategoryLayout::kConverted ? c.cards : 0);
+    const bool converted = c.layout == test::NewLayoutCase::Layout::kNew;
+    EXPECT_EQ(scan.categories.at(0).layout,
+              converted ? CategoryLayout::kConverted : CategoryLayout::kOld);
+    EXPECT_EQ(scan.categoriesToConvert, converted ? 1 : 0);
+    EXPECT_EQ(scan.totalActive, converted ? static_cast<std::int32_t>(c.back.size()) : 0);
   }
 }
 

@@ -27,6 +27,29 @@ TEST(WaitForNextSecond, ReturnsTheFirstReadingOfTheNextSecond) {
   EXPECT_EQ(reading.timeText, "00:00:00");
 }
 
+// A clock that counts leap seconds (TZ=right/UTC) shows 23:59:60 for one second.
+class LeapSecondClock : public Clock {
+ public:
+  ClockReading now() override { return readings_.at(next_++); }
+  void sleepUntilNextSecond() override {}
+  void sleepSeconds(std::int32_t) override {}
+
+ private:
+  std::vector<ClockReading> readings_{{"12-31-2016", "23:59:59"}, {"12-31-2016", "23:59:60"},
+                                      {"12-31-2016", "23:59:60"}, {"01-01-2017", "00:00:00"},
+                                      {"01-01-2017", "00:00:00"}, {"01-01-2017", "00:00:01"}};
+  std::size_t next_ = 0;
+};
+
+TEST(CardStamps, ALeapSecondIsTakenForTheNextSecondAndTheCodesStillRise) {
+  LeapSecondClock clock;
+  CardStamps stamps(clock);
+  std::vector<double> codes;
+  for (int card = 0; card < 3; ++card) codes.push_back(stamps.next());
+  EXPECT_EQ(codes, (std::vector<double>{170101000000, 170101000001, 170101000002}));
+  for (double code : codes) EXPECT_TRUE(readDateCode(code).has_value()) << code;
+}
+
 struct ClockStepCase {
   const char* what;
   DateCodeParts start;  // the clock's first reading

@@ -124,17 +124,24 @@ TEST_F(CategoryScanTest, RecognisesAConvertedFileAndCountsNoneOfItsCards) {
 }
 
 // A file whose length is both 301 old records and 297 new ones, built so that either reading is
-// whole: the old cards sit at multiples of 594, the new ones at multiples of 602.
+// whole: the old cards sit at multiples of 594, the new ones, each with a valid date code, at
+// multiples of 602. Four old records would write their status into a new card's date code; they
+// are left inactive.
 Bytes readsBothWays(bool headerLikeConverted) {
   Bytes file(301 * kOldRecordLength, 0x20);
   auto put = [&file](std::size_t at, int status) {
     file[at] = static_cast<std::uint8_t>(status & 0xFF);
     file[at + 1] = static_cast<std::uint8_t>(status >> 8);
   };
+  for (int r = 2; r <= 297; ++r) {
+    const NewRecordImage card = NewCardRecord{1, 900310140509, CardBody::blank()}.encode();
+    std::copy(card.begin(), card.begin() + 10, file.begin() + (r - 1) * kNewRecordLength);
+  }
   put(0, 296);
   if (headerLikeConverted) std::fill(file.begin() + 2, file.begin() + 10, 0);
-  for (int r = 3; r <= 301; ++r) put((r - 1) * kOldRecordLength, 1);
-  for (int r = 2; r <= 297; ++r) put((r - 1) * kNewRecordLength, 1);
+  for (int r = 2; r <= 301; ++r) {
+    if (r != 76 && r != 151 && r != 226 && r != 301) put((r - 1) * kOldRecordLength, 1);
+  }
   return file;
 }
 

@@ -309,6 +309,8 @@ TEST_F(ConversionCheckTest, ChecksADowngradeWhenTheFirstIsConvertedAndTheSecondO
   }
 }
 
+// A category the downgrade skipped, already old, must come out of it as it was, byte for byte: a
+// file deleted, cut or changed since never passes.
 TEST_F(ConversionCheckTest, ComparesTwoDirectoriesTheWayBackSkippingWhatWasOldAlready) {
   std::filesystem::create_directories(dir.path() / "new");
   std::filesystem::create_directories(dir.path() / "back");
@@ -317,17 +319,75 @@ TEST_F(ConversionCheckTest, ComparesTwoDirectoriesTheWayBackSkippingWhatWasOldAl
   dir.writeBytes("new/cat1.dat", converted);
   dir.writeBytes("back/cat1.dat", test::realDowngrade(converted));
   dir.writeBytes("new/cat2.dat", old);  // the downgrade skipped it
-  dir.writeBytes("back/cat2.dat", old);
-
-  std::vector<std::string> lines;
-  for (const FileCheck& check : compare("new", "back")) {
-    lines.push_back(check.line);
-    EXPECT_TRUE(check.carried) << check.line;
+  struct Case {
+    std::string what;
+    std::function<void(Bytes&)> change;  // empties the file to delete it
+    std::string line;
+  };
+  const Case cases[] = {
+      {"nothing", [](Bytes&) {},
+       "the same as 'new/cat2.dat', which was already in the old layout: the header and its 1 "
+       "card byte for byte"},
+      {"deleted", [](Bytes& f) { f.clear(); },
+       "cannot open 'back/cat2.dat': No such file or directory"},
+      {"cut short by a card", [](Bytes& f) { f.resize(f.size() - kOldRecordLength); },
+       "card 1 of 1 is missing: the file ends after card 0"},
+      {"cut inside a record", [](Bytes& f) { f.resize(f.size() - 10); },
+       "is not a whole number of 594-byte records (1178 bytes)"},
+      {"a byte of the card", [](Bytes& f) { f[kOldRecordLength + 2 + 5] ^= 0x01; },
+       "card 1 (old record 2): text1 differs from that of 'new/cat2.dat'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes changed = old;
+    c.change(changed);
+    std::filesystem::remove(dir.path() / "back/cat2.dat");
+    if (!changed.empty()) dir.writeBytes("back/cat2.dat", changed);
+    const std::vector<FileCheck> checks = compare("new", "back");
+    ASSERT_EQ(checks.size(), 2u);
+    EXPECT_EQ(checks[0].line, "back/cat1.dat: all 3 cards carried back");
+    EXPECT_TRUE(checks[0].carried);
+    EXPECT_EQ(checks[1].line, "back/cat2.dat: " + c.line);
+    EXPECT_EQ(checks[1].carried, c.what == "nothing");
   }
-  EXPECT_EQ(lines, (std::vector<std::string>{
-                       "back/cat1.dat: all 3 cards carried back",
-                       "new/cat2.dat: already in the old layout, not compared",
-                   }));
+}
+
+// A backup made when door 1.4 had already changed a converted file: NEW must be that file byte
+// for byte, the records the door made inactive included.
+TEST_F(ConversionCheckTest, ACategoryTheDoorChangedMustBeTheSameByteForByte) {
+  std::filesystem::create_directories(dir.path() / "new");
+  const Bytes first = oldCategoryFile(1, {oldCard(1, "Only")});
+  dir.writeBytes("backup/cat1.dat", first);
+  dir.writeBytes("new/cat1.dat", test::realConversion(first, clock));
+  const Bytes changed = test::newCategoryFile(
+      1, {test::newCard(0, 261212140510, "Deleted"), test::newCard(1, 261212140511, "Kept")});
+  dir.writeBytes("backup/cat2.dat", changed);
+  struct Case {
+    std::string what;
+    Bytes file;
+    std::string line;
+    bool carried;
+  };
+  Bytes cut = changed;
+  cut.resize(cut.size() - kNewRecordLength);
+  Bytes dropped = test::newCategoryFile(1, {test::newCard(1, 261212140511, "Kept")});
+  const Case cases[] = {
+      {"the same", changed,
+       "the same as 'backup/cat2.dat', which was already converted: the header and its 1 card "
+       "byte for byte, date codes included",
+       true},
+      {"cut short", cut, "record 3 of 3 is missing: the file ends after record 2", false},
+      {"the inactive record dropped", dropped,
+       "record 2: status is 1, not 0 from that of 'backup/cat2.dat'", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir.writeBytes("new/cat2.dat", c.file);
+    const std::vector<FileCheck> checks = compare("backup", "new");
+    ASSERT_EQ(checks.size(), 2u);
+    EXPECT_EQ(checks[1].line, "new/cat2.dat: " + c.line);
+    EXPECT_EQ(checks[1].carried, c.carried);
+  }
 }
 
 // A backup made of a category that was already converted (cp -a of a linked category copies the

@@ -19,7 +19,11 @@ TEST(MakeDateCode, IsYYMMDDhhmmssAsAWholeNumber) {
   for (const Case& c :
        {Case{"03-10-1990", "14:05:09", 900310140509.0}, Case{"01-05-2000", "09:30:00", 105093000.0},
         Case{"12-31-1999", "23:59:59", 991231235959.0},
-        Case{"12-13-2026", "00:00:00", 261213000000.0}}) {
+        Case{"12-13-2026", "00:00:00", 261213000000.0},
+        // A leap second, as a clock that counts them shows it, is the next day's first second:
+        // no code ends in 60.
+        Case{"12-31-2016", "23:59:60", 170101000000.0},
+        Case{"06-30-2015", "23:59:60", 150701000000.0}}) {
     EXPECT_EQ(makeDateCode(clockDateTime(c.date, c.time)), c.code) << c.date << " " << c.time;
   }
 }

@@ -15,6 +15,7 @@
 #include "support/card_fixtures.h"
 #include "support/card_invariant.h"
 #include "support/fake_clock.h"
+#include "support/new_layout_cases.h"
 #include "support/pty_runner.h"
 #include "support/real_conversion.h"
 #include "support/temp_dir.h"
@@ -185,6 +186,82 @@ TEST(InspectTest, ShowsTheScansReasonForAFileItRefuses) {
                            "header count 3, 2 cards (1 active)"}));
 }
 
+// The shared table of files in and out of the new layout, as the inspector reports them: the
+// layout the scans find, records door 1.4 made inactive and cards behind the count named, or the
+// scans' own reason.
+TEST(InspectTest, JudgesEveryFileOfTheLayoutTableAsTheScansDo) {
+  TempDir dir;
+  const std::vector<NewLayoutCase> cases = newLayoutCases();
+  std::vector<std::string> names;
+  std::vector<std::string> valid;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    names.push_back("file" + std::to_string(i + 1) + ".dat");
+    dir.writeBytes(names.back(), cases[i].file);
+    if (cases[i].layout != NewLayoutCase::Layout::kNone) valid.push_back(names.back());
+  }
+
+  InspectorRun run = runInspector(dir, names);
+  EXPECT_EQ(run.status.exitCode, 1) << run.status.describe();
+  ASSERT_GE(run.lines.size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const NewLayoutCase& c = cases[i];
+    SCOPED_TRACE(c.what);
+    const std::string& line = run.lines[i];
+    std::string start = names[i] + ": ";
+    switch (c.layout) {
+      case NewLayoutCase::Layout::kNone:
+        // The counts follow the reason, after a semicolon, as far as the file shows them.
+        start += "invalid: " + c.upgradeProblem;
+        EXPECT_TRUE(line == start || line.starts_with(start + "; ")) << line;
+        break;
+      case NewLayoutCase::Layout::kOld:
+        start += "old layout, ";
+        break;
+      case NewLayoutCase::Layout::kNew:
+        start += c.asConverted ? "converted layout, " : "door 1.4 layout, ";
+        break;
+    }
+    EXPECT_TRUE(line.starts_with(start)) << line;
+    EXPECT_EQ(line.find("made inactive by the door") != std::string::npos, c.inactiveRecords > 0)
+        << line;
+    EXPECT_EQ(line.find("lie behind the header's count") != std::string::npos ||
+                  line.find("lies behind the header's count") != std::string::npos,
+              c.uncountedCards > 0)
+        << line;
+  }
+
+  InspectorRun validOnly = runInspector(dir, valid);
+  EXPECT_EQ(validOnly.status.exitCode, 0) << validOnly.status.describe();
+}
+
+// A file door 1.4 has changed since its conversion: its layout is the door's, and the record it
+// made inactive is named and listed as such.
+TEST(InspectTest, NamesAFileDoor14HasChangedAndItsInactiveRecords) {
+  TempDir dir;
+  dir.writeBytes("cat1.dat", newCategoryFile(2, {newCard(261212140510, "Kept"),
+                                                 test::newCard(0, 261212140511, "Deleted"),
+                                                 newCard(261212140512, "Kept too")}));
+  InspectorRun summary = runInspector(dir, {"cat1.dat"});
+  EXPECT_EQ(summary.status.exitCode, 0) << summary.status.describe();
+  EXPECT_EQ(summary.lines,
+            (std::vector<std::string>{"cat1.dat: door 1.4 layout, header count 2, 3 cards (2 "
+                                      "active); 1 record made inactive by the door, which "
+                                      "grtbook-downgrade drops"}));
+
+  InspectorRun cards = runInspector(dir, {"--cards", "cat1.dat"});
+  EXPECT_EQ(cards.status.exitCode, 0) << cards.status.describe();
+  EXPECT_EQ(
+      cards.lines,
+      (std::vector<std::string>{
+          "cat1.dat: door 1.4 layout (602-byte records)",
+          "  1 record made inactive by the door, which grtbook-downgrade drops",
+          "  header count: 2",
+          "  record 2: status 1 (active), 2026-12-12 14:05:10, text1 |" + padded("Kept") + "|",
+          "  record 3: status 0 (inactive), 2026-12-12 14:05:11, text1 |" + padded("Deleted") + "|",
+          "  record 4: status 1 (active), 2026-12-12 14:05:12, text1 |" + padded("Kept too") +
+              "|"}));
+}
+
 // Card text is code page 437: shown as its glyphs in a UTF-8 locale, as ASCII stand-ins in any
 // other, and a control byte in it never reaches the terminal as one.
 TEST(InspectTest, ShowsCardTextThroughCodePage437WithoutControlBytes) {
@@ -304,6 +381,28 @@ TEST(InspectCompareTest, TheConvertedFilesFirstAreCheckedAgainstTheirDowngrade) 
   EXPECT_EQ(run.lines, (std::vector<std::string>{
                            "backup/CAT1.DAT: card 2 (old record 3): status is 0, not 1 (active)",
                            "backup/CAT2.DAT: its 1 card carried back"}));
+}
+
+// A category the downgrade skipped must be there afterwards as it was: gone, it fails the check.
+TEST(InspectCompareTest, TheWayBackFailsWhenAFileItSkippedIsGone) {
+  BackupAndConversion files;
+  std::filesystem::create_directories(files.dir.path() / "back");
+  files.dir.writeBytes("back/CAT1.DAT", realDowngrade(files.dir.readBytes("door/CAT1.DAT")));
+  files.dir.writeBytes("door/CAT2.DAT", files.dir.readBytes("backup/CAT2.DAT"));  // still old
+  files.dir.writeBytes("back/CAT2.DAT", files.dir.readBytes("backup/CAT2.DAT"));
+
+  InspectorRun kept = runInspector(files.dir, {"--compare", "door", "back"});
+  EXPECT_EQ(kept.status.exitCode, 0) << kept.errors;
+  EXPECT_EQ(kept.lines, (std::vector<std::string>{
+                            "back/CAT1.DAT: all 2 cards carried back",
+                            "back/CAT2.DAT: the same as 'door/CAT2.DAT', which was already in "
+                            "the old layout: the header and its 1 card byte for byte"}));
+
+  std::filesystem::remove(files.dir.path() / "back/CAT2.DAT");
+  InspectorRun gone = runInspector(files.dir, {"--compare", "door", "back"});
+  EXPECT_EQ(gone.status.exitCode, 1) << gone.errors;
+  EXPECT_EQ(gone.lines.back(),
+            "back/cat2.dat: cannot open 'back/cat2.dat': No such file or directory");
 }
 
 TEST(InspectCompareTest, ExitsTwoWhenTheArgumentsCannotBeCompared) {

@@ -52,11 +52,12 @@ TEST_P(InterruptTest, StopsWithTheCategoryInProgressAsItWasAndSaysHowToFinish) {
                     {"Third", oldCategoryFile(1, {oldCard(1, "t1")})},
                 }
               : std::vector<test::CategoryFixture>{
-                    {"First", test::newCategoryFile(1, {test::newCard(0, 1, "x"),
-                                                        test::newCard(1, 2, "f1")})},
+                    {"First", test::newCategoryFile(1, {test::newCard(0, 900310140509, "x"),
+                                                        test::newCard(1, 900310140510, "f1")})},
                     {"Second", test::convertedCategoryFile(std::vector<NewCardRecord>(
-                                   32000, test::newCard(1, 3, "m")))},
-                    {"Third", test::convertedCategoryFile({test::newCard(1, 4, "t1")})},
+                                   32000, test::newCard(1, 900310140511, "m")))},
+                    {"Third",
+                     test::convertedCategoryFile({test::newCard(1, 900310140512, "t1")})},
                 };
   const Bytes firstConverted =
       upgrade ? test::convertedCategoryFile({NewCardRecord{1, 1, oldCard(1, "f1").body}})

@@ -56,16 +56,23 @@ Bytes someOldCategory(std::mt19937& random, std::vector<OldCardRecord>& carried)
   return test::oldCategoryFile(static_cast<std::int16_t>(count), cards);
 }
 
-// A new-layout category as the door may leave it: cards of any status and date code, a header
-// whose count need not match.
-Bytes someNewCategory(std::mt19937& random, std::vector<NewCardRecord>& active) {
+// A new-layout category as the door may leave it: cards of any status, a header counting some of
+// its active cards. `shown` gets the counted ones, which the door shows and the downgrade carries.
+Bytes someNewCategory(std::mt19937& random, std::vector<NewCardRecord>& shown) {
   std::vector<NewCardRecord> cards;
-  active.clear();
+  int active = 0;
   for (int i = someCount(random, 12); i > 0; --i) {
     cards.push_back({someStatus(random), 261212140509.0 + i, someBody(random)});
-    if (cards.back().status == kActiveStatus) active.push_back(cards.back());
+    active += cards.back().status == kActiveStatus;
   }
-  return test::newCategoryFile(static_cast<std::int16_t>(someCount(random, 12)), cards);
+  const int count = someCount(random, active);
+  shown.clear();
+  for (const NewCardRecord& card : cards) {
+    if (card.status == kActiveStatus && static_cast<int>(shown.size()) < count) {
+      shown.push_back(card);
+    }
+  }
+  return test::newCategoryFile(static_cast<std::int16_t>(count), cards);
 }
 
 class RoundTrip : public ::testing::Test {

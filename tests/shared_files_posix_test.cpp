@@ -156,6 +156,14 @@ TEST_F(SharedFilesPosixTest, AnOrdinaryUserIsRefusedByTheScanWhenItCouldNotKeepA
        },
        "'cat1.dat' belongs to root:root, and this user cannot give the converted file that owner "
        "and group; run grtbook-upgrade as root"},
+      {"a file of its own in a group it is not in",
+       [&] {
+         for (int k = 1; k <= 3; ++k) {
+           ASSERT_EQ(::chown(path(categoryFileName(k)).c_str(), kNobody, k == 1 ? 0 : kNobody), 0);
+         }
+       },
+       "'cat1.dat' belongs to nobody:root, and this user is not in its group root, which the "
+       "converted file must keep; run grtbook-upgrade as root"},
       {"a directory it cannot write",
        [&] {
          for (int k = 1; k <= 3; ++k) {

@@ -6,22 +6,6 @@
 
 namespace grt {
 
-NewLayoutCheck checkNewLayout(RecordFile& file, std::int64_t size) {
-  NewLayoutCheck check;
-  check.problem = wholeRecordsProblem(size, kNewRecordLength);
-  if (check.problem) return check;
-  NewRecordImage image{};
-  file.read(1, image);
-  check.problem = headerCountProblem(decodeStatus(image));
-  if (check.problem) return check;
-  const std::int64_t records = size / kNewRecordLength;
-  for (std::int64_t r = 2; r <= records; ++r) {
-    file.read(static_cast<std::int32_t>(r), image);
-    if (decodeStatus(image) == kActiveStatus) ++check.activeCount;
-  }
-  return check;
-}
-
 void copyCardsBack(RecordFile& input, RecordFile& output, std::int32_t activeCount) {
   output.write(1, HeaderRecord{static_cast<std::int16_t>(activeCount)}.encodeOld());
 

@@ -4,30 +4,20 @@
 // 594-byte layout of door 1.3 again. Every rule of the downgrade is here; the scan, the
 // replacement of the file and the run are the same as the upgrade's.
 //
-// - A file is read back when it is whole 602-byte records, at least the header, and the header
-//   counts no fewer than zero cards.
-// - Its cards are the records behind the header whose status is 1, all of them, in order; cards
-//   with another status are dropped, whatever the header counts.
-// - The old file is a header whose status counts the cards carried and whose other 592 bytes are
-//   blanks, then each card's status and its CardBody byte for byte. The date code is dropped, so
-//   no clock is needed.
+// - A file is read back when it is in the new layout as card_layouts.h reads it, the same reading
+//   the upgrade and the inspector use.
+// - Its cards are the ones the door shows: the first `count` records behind the header whose
+//   status is 1, in order, as the upgrade carries them. Records with another status are dropped,
+//   and so are active cards behind the counted ones, which the door does not show.
+// - The old file is a header with the same count, its other 592 bytes blanks, then each card's
+//   status and its CardBody byte for byte. The date code is dropped, so no clock is needed.
 
 #include <cstdint>
-#include <optional>
-#include <string>
 
 #include "cards/category_scan.h"
 #include "platform/files.h"
 
 namespace grt {
-
-struct NewLayoutCheck {
-  std::int32_t activeCount = 0;        // the cards the downgrade carries
-  std::optional<std::string> problem;  // why the file cannot be read in the new layout
-};
-
-// Reads a file of `size` bytes as 602-byte records and counts the cards it would carry back.
-NewLayoutCheck checkNewLayout(RecordFile& file, std::int64_t size);
 
 // Writes the old layout's header counting activeCount cards, then the first activeCount cards
 // of `input` (602-byte records) whose status is 1, in order, each without its date code.

@@ -106,9 +106,13 @@ OldRecordImage HeaderRecord::encodeOld() const {
   return OldCardRecord{activeCount, CardBody::blank()}.encode();
 }
 
+bool HeaderRecord::hasZeroDateCode(std::span<const std::uint8_t, kNewRecordLength> image) {
+  return std::all_of(image.begin() + kDateCodeOffset, image.begin() + kNewBodyOffset,
+                     [](std::uint8_t b) { return b == 0; });
+}
+
 bool HeaderRecord::isNewHeader(std::span<const std::uint8_t, kNewRecordLength> image) {
-  bool zeroDate = std::all_of(image.begin() + kDateCodeOffset, image.begin() + kNewBodyOffset,
-                              [](std::uint8_t b) { return b == 0; });
+  bool zeroDate = hasZeroDateCode(image);
   bool blankBody = std::all_of(image.begin() + kNewBodyOffset, image.end(),
                                [](std::uint8_t b) { return b == kBlank; });
   return zeroDate && blankBody;

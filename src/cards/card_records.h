@@ -82,6 +82,8 @@ struct HeaderRecord {
   OldRecordImage encodeOld() const;
   // True when the image is exactly a header that this program writes.
   static bool isNewHeader(std::span<const std::uint8_t, kNewRecordLength> image);
+  // True when the image's date code is eight zero bytes, as every new layout's header has it.
+  static bool hasZeroDateCode(std::span<const std::uint8_t, kNewRecordLength> image);
 };
 
 inline constexpr std::int16_t kActiveStatus = 1;

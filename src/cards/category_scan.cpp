@@ -1,9 +1,8 @@
 #include "cards/category_scan.h"
 
-#include <functional>
 #include <optional>
 
-#include "cards/card_downgrade.h"
+#include "cards/card_layouts.h"
 #include "cards/card_records.h"
 #include "cards/category_links.h"
 #include "cards/category_lookup.h"
@@ -20,97 +19,17 @@ std::string quotedDirectory(const std::string& directory) {
   return directory == "." ? "the current directory" : "'" + directory + "'";
 }
 
-// A converted file is exactly what the conversion writes: a blank header with a zero date code
-// counting the cards behind it, and only active cards. Anything else is not taken for one.
-using RecordFileOpener = std::function<std::unique_ptr<RecordFile>(int recordLength)>;
-
-std::optional<std::int32_t> convertedCount(const RecordFileOpener& open, std::int64_t size) {
-  if (size < kNewRecordLength || size % kNewRecordLength != 0) return std::nullopt;
-  std::int64_t records = size / kNewRecordLength;
-  auto file = open(kNewRecordLength);
-  NewRecordImage image{};
-  file->read(1, image);
-  std::int16_t count = decodeStatus(image);
-  bool converted = count >= 0 && records == count + 1 && HeaderRecord::isNewHeader(image);
-  for (std::int32_t r = 2; converted && r <= records; ++r) {
-    file->read(r, image);
-    converted = decodeStatus(image) == kActiveStatus;
-  }
-  file->close();
-  if (!converted) return std::nullopt;
-  return count;
-}
-
-struct OldLayoutCheck {
-  std::int32_t activeCount = 0;
-  std::optional<std::string> problem;
-};
-
-// An old file must be whole records, count no fewer than zero cards, and hold behind its header
-// at least as many active cards as it counts: otherwise the conversion would invent or lose cards.
-OldLayoutCheck checkOldLayout(RecordFile& file, std::int64_t size) {
-  OldLayoutCheck check;
-  check.problem = wholeRecordsProblem(size, kOldRecordLength);
-  if (check.problem) return check;
-  OldRecordImage image{};
-  file.read(1, image);
-  const std::int16_t count = decodeStatus(image);
-  check.activeCount = count;
-  check.problem = headerCountProblem(count);
-  if (check.problem) return check;
-  std::int64_t records = size / kOldRecordLength;
-  std::int32_t found = 0;
-  for (std::int64_t r = 2; found < check.activeCount && r <= records; ++r) {
-    file.read(static_cast<std::int32_t>(r), image);
-    if (decodeStatus(image) == kActiveStatus) ++found;
-  }
-  if (found < check.activeCount) {
-    check.problem = "counts " + countOf(check.activeCount, "active card") + " but holds only " +
-                    std::to_string(found);
-  }
-  return check;
-}
-
 // Reads the file `open` opens, named fileName in messages, as examineCategoryFile does.
 CategoryStatus examineOpened(const RecordFileOpener& open, const std::string& fileName,
                              Direction direction) {
-  auto file = open(kOldRecordLength);
-  FileInfo info = file->info();
-  OldLayoutCheck old = checkOldLayout(*file, info.size);
-  file->close();
-  std::optional<std::int32_t> converted;
-  std::optional<std::string> newProblem;
-  if (direction == Direction::kUpgrade) {
-    converted = convertedCount(open, info.size);
-  } else {
-    auto newFile = open(kNewRecordLength);
-    NewLayoutCheck check = checkNewLayout(*newFile, info.size);
-    newFile->close();
-    if (check.problem) {
-      newProblem = check.problem;
-    } else {
-      converted = check.activeCount;
-    }
-  }
-
-  if (converted && !old.problem) {
-    // Possible only for a few lengths: both readings are whole, so neither can be trusted.
-    throw DataError(fileName, "reads as both an old and a converted card file; it is left alone");
-  }
+  const CardFileReading found = readCardFile(open, fileName, direction, ReadExtent::kUntilDecided);
   CategoryStatus status;
   status.fileName = fileName;
   status.path = fileName;
   status.direction = direction;
-  status.info = info;
-  if (converted) {
-    status.layout = CategoryLayout::kConverted;
-    status.activeCount = *converted;
-    return status;
-  }
-  // A file in neither layout is described as a file of the layout the run converts from.
-  if (old.problem) throw DataError(fileName, newProblem ? *newProblem : *old.problem);
-  status.layout = CategoryLayout::kOld;
-  status.activeCount = old.activeCount;
+  status.info = found.info;
+  status.layout = found.layout;
+  status.activeCount = found.reading.count;
   return status;
 }
 
@@ -153,9 +72,9 @@ ScanError::ScanError(const std::vector<std::string>& problems)
     : std::runtime_error(joined(problems, "\n")) {}
 
 bool needsConversion(const CategoryStatus& category) {
-  return category.layout == (category.direction == Direction::kUpgrade
-                                 ? CategoryLayout::kOld
-                                 : CategoryLayout::kConverted);
+  return category.sameFileAs == 0 && category.layout == (category.direction == Direction::kUpgrade
+                                                             ? CategoryLayout::kOld
+                                                             : CategoryLayout::kConverted);
 }
 
 CategoryStatus examineCategoryFile(FileSystem& files, const std::string& fileName,
@@ -214,6 +133,13 @@ CategoryStatus examineCategoryIn(FileSystem& files, int k, const CategoryName& n
   if (!files.canGiveOwner(status.info.owner)) {
     const std::string owner = files.ownerName(status.info.owner);
     const std::string user = owner.substr(0, owner.find(':'));
+    if (files.canGiveUser(status.info.owner.user)) {
+      // This user is the owner but not in the group: only root can keep the file's group.
+      throw DataError(fileName, "belongs to " + owner + ", and this user is not in its group " +
+                                    owner.substr(owner.find(':') + 1) +
+                                    ", which the converted file must keep; run " + program +
+                                    " as root");
+    }
     throw DataError(fileName, "belongs to " + owner +
                                   ", and this user cannot give the converted file that owner and "
                                   "group; run " +
@@ -265,6 +191,16 @@ ScanResult scanCategories(FileSystem& files, int n, Direction direction) {
   for (int k = 1; k <= n; ++k) {
     try {
       CategoryStatus status = examineCategory(files, k, direction);
+      for (const CategoryStatus& earlier : result.categories) {
+        // The same entry of the same directory: a hard link is a name of its own, which the
+        // conversion of the other name leaves in the old layout.
+        if (earlier.info.identity == status.info.identity &&
+            entryOf(earlier.path) == entryOf(status.path) &&
+            earlier.folder->info().identity == status.folder->info().identity) {
+          status.sameFileAs = earlier.number;
+          break;
+        }
+      }
       if (needsConversion(status)) {
         result.totalActive += status.activeCount;
         ++result.categoriesToConvert;

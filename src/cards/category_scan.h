@@ -10,15 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "cards/card_layouts.h"
 #include "cards/direction.h"
 #include "platform/files.h"
 
 namespace grt {
-
-enum class CategoryLayout {
-  kOld,        // 594-byte records: the upgrade converts them, the downgrade leaves them
-  kConverted,  // 602-byte records: the downgrade converts them back, the upgrade leaves them
-};
 
 // One category as the scan found it: everything its conversion needs to find the file again and
 // to tell whether it is still the file that was checked.
@@ -35,9 +31,14 @@ struct CategoryStatus {
   CategoryLayout layout = CategoryLayout::kOld;
   std::int32_t activeCount = 0;  // the cards its conversion carries
   FileInfo info;                 // the file at path when it was checked
+  // The number of an earlier category whose file, the same entry of the same directory, this
+  // one's is too (cat2.dat a symbolic link to cat1.dat), or 0. Such a file is converted, and its
+  // cards counted, once: with that category. Hard links are names of their own.
+  int sameFileAs = 0;
 };
 
-// True when the category's file is in the layout its run converts from.
+// True when the category's file is in the layout its run converts from, and is not converted
+// with an earlier category.
 bool needsConversion(const CategoryStatus& category);
 
 struct ScanResult {
@@ -54,9 +55,8 @@ class ScanError : public std::runtime_error {
 
 // Recognises the layout of one file and checks that it can be converted in `direction`. Throws
 // DataError naming the file and what is wrong, or OsError. Only the contents are looked at:
-// number, path and directory are left for the caller. The upgrade takes a 602-byte file for its
-// own work only when it is exactly what the upgrade writes; the downgrade reads any 602-byte file
-// back (see card_downgrade.h). A file that reads as either layout is refused.
+// number, path and directory are left for the caller. The layouts are read as card_layouts.h
+// says, the same way in both directions; `direction` words the reason a file is refused.
 CategoryStatus examineCategoryFile(FileSystem& files, const std::string& fileName,
                                    Direction direction = Direction::kUpgrade);
 
@@ -84,7 +84,8 @@ CategoryStatus examineCategoryIn(FileSystem& files, int k, const CategoryName& n
 // converted would become a file that loses or invents cards.
 CategoryStatus examineCategory(FileSystem& files, int k, Direction direction = Direction::kUpgrade);
 
-// Examines categories 1 to n; throws ScanError listing every problem when there is any.
+// Examines categories 1 to n; throws ScanError listing every problem when there is any. A file
+// that two categories lead to is counted with the first of them.
 ScanResult scanCategories(FileSystem& files, int n, Direction direction = Direction::kUpgrade);
 
 // Throws DataError naming both when the configuration file (after its links) is the temporary

@@ -23,8 +23,15 @@ DateCodeParts clockDateTime(const std::string& dateText, const std::string& time
     for (char c : text.substr(from, length)) value = value * 10 + (c - '0');
     return value;
   };
-  return {number(dateText, 6, 4), number(dateText, 0, 2), number(dateText, 3, 2),
-          number(timeText, 0, 2), number(timeText, 3, 2), number(timeText, 6, 2)};
+  const DateCodeParts moment{number(dateText, 6, 4), number(dateText, 0, 2),
+                             number(dateText, 3, 2), number(timeText, 0, 2),
+                             number(timeText, 3, 2), number(timeText, 6, 2)};
+  if (moment.second < 60) return moment;
+  // A leap second (23:59:60, where the clock counts them) is no time a code can hold, and the
+  // door would take its code for no date: it is taken for the second that follows it.
+  DateCodeParts before = moment;
+  before.second = 59;
+  return oneSecondLater(before);
 }
 
 DateCodeParts oneSecondLater(DateCodeParts moment) {

@@ -23,7 +23,8 @@ struct DateCodeParts {
   auto operator<=>(const DateCodeParts&) const = default;
 };
 
-// The date and time of the clock's texts "MM-DD-YYYY" and "HH:MM:SS", the year whole.
+// The date and time of the clock's texts "MM-DD-YYYY" and "HH:MM:SS", the year whole. A leap
+// second, "23:59:60", is the first second of the next day.
 DateCodeParts clockDateTime(const std::string& dateText, const std::string& timeText);
 
 // One second later, carried into the minute, hour, day, month and year as the calendar does.

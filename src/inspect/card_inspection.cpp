@@ -5,8 +5,8 @@
 #include <optional>
 #include <string_view>
 
+#include "cards/card_layouts.h"
 #include "cards/card_records.h"
-#include "cards/category_scan.h"
 #include "cards/date_code.h"
 #include "inspect/uncounted_cards.h"
 #include "platform/cp437.h"
@@ -92,21 +92,41 @@ Inspection inspectCategoryFile(FileSystem& files, const std::string& fileName, b
   int recordLength = kOldRecordLength;
   std::string layout;   // what the scan recognises in the file
   std::string problem;  // or why it refuses the file
+  std::string dropped;  // the records door 1.4 made inactive, named
   try {
-    CategoryStatus status = examineCategoryFile(files, fileName);
-    if (status.layout == CategoryLayout::kConverted) {
+    const CardFileReading found =
+        readCardFile(files, fileName, Direction::kUpgrade, ReadExtent::kWhole);
+    if (found.layout == CategoryLayout::kConverted) {
       recordLength = kNewRecordLength;
-      layout = "converted layout";
+      // The layout is door 1.4's either way; "converted" says that nothing has changed it since.
+      layout = found.reading.asConverted ? "converted layout" : "door 1.4 layout";
+      if (const std::int64_t inactive = found.reading.inactiveRecords) {
+        dropped = groupedCountOf(inactive, "record") +
+                  " made inactive by the door, which grtbook-downgrade drops";
+      }
     } else {
-      const std::int32_t uncounted = uncountedActiveCards(files, fileName, status.activeCount);
-      inspection.oldActiveCount = status.activeCount;
-      inspection.uncountedCards = uncounted;
+      inspection.oldActiveCount = found.reading.count;
       layout = "old layout";
     }
+    inspection.uncountedCards = found.reading.uncountedCards;
+    inspection.countedCards = found.reading.count;
     inspection.valid = true;
   } catch (const DataError& error) {
-    // The records are still read as the old layout, whole ones only, to show what is there.
+    // The records are still read, whole ones only, to show what is there: in the new layout when
+    // the file is whole records of that length only and its header is a new one, else in the old.
     problem = "invalid: " + withoutControlBytes(error.problem());
+    try {
+      auto file = files.openRecordFile(fileName, kNewRecordLength);
+      const std::int64_t size = file->info().size;
+      NewRecordImage header{};
+      if (size % kOldRecordLength != 0 && size % kNewRecordLength == 0) {
+        file->read(1, header);
+        if (HeaderRecord::hasZeroDateCode(header)) recordLength = kNewRecordLength;
+      }
+      file->close();
+    } catch (const OsError&) {
+      // Reading the records says what cannot be read.
+    }
   } catch (const OsError& error) {
     inspection.lines.push_back(name + ": unreadable: " + withoutControlBytes(error.what()));
     return inspection;
@@ -114,7 +134,7 @@ Inspection inspectCategoryFile(FileSystem& files, const std::string& fileName, b
   // Cards the door never shows are worth a word in either form of the report.
   const std::string uncounted =
       inspection.uncountedCards > 0
-          ? uncountedCardsText(inspection.uncountedCards, *inspection.oldActiveCount)
+          ? uncountedCardsText(inspection.uncountedCards, inspection.countedCards)
           : "";
   if (detail == InspectionDetail::kEveryRecord) {
     inspection.lines.push_back(
@@ -122,6 +142,7 @@ Inspection inspectCategoryFile(FileSystem& files, const std::string& fileName, b
         (problem.empty() ? layout + " (" + std::to_string(recordLength) + "-byte records)"
                          : problem));
     if (!uncounted.empty()) inspection.lines.push_back("  " + uncounted);
+    if (!dropped.empty()) inspection.lines.push_back("  " + dropped);
   }
   RecordTally tally;
   try {
@@ -141,6 +162,7 @@ Inspection inspectCategoryFile(FileSystem& files, const std::string& fileName, b
     std::string line = name + ": " + (problem.empty() ? layout : problem);
     if (tally.headerCount) line += (problem.empty() ? ", " : "; ") + tallyText(tally);
     if (!uncounted.empty()) line += "; " + uncounted;
+    if (!dropped.empty()) line += "; " + dropped;
     inspection.lines.push_back(line);
   }
   return inspection;

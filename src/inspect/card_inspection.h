@@ -21,16 +21,21 @@ struct Inspection {
   bool valid = false;  // the scan would accept the file as it is
   // The header's count, for a valid file in the old layout: the cards a conversion would stamp.
   std::optional<std::int32_t> oldActiveCount;
-  // Active cards of a valid old file behind those its header counts: the door does not show them
-  // and the conversion does not carry them.
+  // Active cards of a valid file behind the `countedCards` its header counts: the door does not
+  // show them and no conversion carries them.
   std::int32_t uncountedCards = 0;
+  std::int32_t countedCards = 0;
   std::vector<std::string> lines;  // the report, without line ends; one line for a summary
 };
 
-// Reports on one file. A summary is "NAME: LAYOUT, header count N, C cards (A active)", with the
-// scan's reason in place of the layout for a file it refuses ("NAME: invalid: REASON; header
-// count ..."), and only the reason for one that cannot be read. Listing every record, card text
-// goes through the code page 437 translation, in UTF-8 or in the ASCII fallback; no line ever
+// Reports on one file. A summary is "NAME: LAYOUT, header count N, C cards (A active)", LAYOUT
+// "old layout", "converted layout" (exactly as grtbook-upgrade writes it) or "door 1.4 layout"
+// (the same layout as the door has changed it since: records it made inactive, which are named,
+// or a header text of its own), with the scan's reason in place of the layout for a file it
+// refuses ("NAME: invalid: REASON; header count ..."), its records read as 602-byte ones when it
+// is whole records of that length only and its header's date code is zero, else as 594-byte
+// ones, and only the reason for one that cannot be read. Listing every record, card
+// text goes through the code page 437 translation, in UTF-8 or in the ASCII fallback; no line ever
 // holds a control byte.
 Inspection inspectCategoryFile(FileSystem& files, const std::string& fileName, bool utf8,
                                InspectionDetail detail);

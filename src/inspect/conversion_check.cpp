@@ -6,7 +6,10 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <span>
+#include <vector>
 
+#include "cards/card_layouts.h"
 #include "cards/card_records.h"
 #include "cards/category_lookup.h"
 #include "cards/category_scan.h"
@@ -133,14 +136,28 @@ std::optional<std::string> firstDifference(FileSystem& files, const std::string&
   return std::nullopt;
 }
 
-// Where a converted card differs from its namesake, both whole 602-byte records.
-std::string recordDifference(const NewRecordImage& expected, const NewRecordImage& found) {
-  NewCardRecord was = NewCardRecord::decode(expected);
-  NewCardRecord is = NewCardRecord::decode(found);
+int recordLengthOf(CategoryLayout layout) {
+  return layout == CategoryLayout::kOld ? kOldRecordLength : kNewRecordLength;
+}
+
+// Where a record differs from its namesake, both whole records of the same layout.
+std::string recordDifference(std::span<const std::uint8_t> expected,
+                             std::span<const std::uint8_t> found) {
+  const bool converted = expected.size() == kNewRecordLength;
+  auto recordOf = [converted](std::span<const std::uint8_t> image) {
+    if (converted) {
+      return NewCardRecord::decode(std::span<const std::uint8_t, kNewRecordLength>(image));
+    }
+    const OldCardRecord old =
+        OldCardRecord::decode(std::span<const std::uint8_t, kOldRecordLength>(image));
+    return NewCardRecord{old.status, 0, old.body};
+  };
+  const NewCardRecord was = recordOf(expected);
+  const NewCardRecord is = recordOf(found);
   if (is.status != was.status) {
     return "status is " + std::to_string(is.status) + ", not " + std::to_string(was.status);
   }
-  if (std::memcmp(found.data() + 2, expected.data() + 2, sizeof(double)) != 0) {
+  if (converted && std::memcmp(found.data() + 2, expected.data() + 2, sizeof(double)) != 0) {
     return "date code " + describeDateCode(is.dateCode) + ", not " + describeDateCode(was.dateCode);
   }
   for (std::size_t f = 0; f < kCardFields.size(); ++f) {
@@ -152,42 +169,72 @@ std::string recordDifference(const NewRecordImage& expected, const NewRecordImag
   return "differs";
 }
 
-// The first difference between NEW and OLD when OLD was already converted before it was backed
-// up: NEW must then hold exactly OLD's bytes, header, cards and date codes alike.
-std::optional<std::string> firstDifferenceFromCopy(FileSystem& files, const std::string& oldName,
-                                                   std::int32_t count, const std::string& newName) {
-  auto copy = files.openRecordFile(newName, kNewRecordLength);
+// The first difference between COPY and ORIGINAL, a file in `layout` counting `count` cards that
+// the conversion left as it was: COPY must hold exactly its bytes, every record, date codes and
+// records made inactive included. Records are named as cards where ORIGINAL holds nothing else.
+std::optional<std::string> firstDifferenceFromCopy(FileSystem& files,
+                                                   const std::string& originalName,
+                                                   CategoryLayout layout, std::int32_t count,
+                                                   const std::string& copyName) {
+  const int length = recordLengthOf(layout);
+  auto copy = files.openRecordFile(copyName, length);
   const std::int64_t size = copy->info().size;
-  if (auto problem = wholeRecordsProblem(size, kNewRecordLength)) return problem;
-  const std::int64_t records = size / kNewRecordLength;
-  auto original = files.openRecordFile(oldName, kNewRecordLength);
-  const std::string from = " from that of '" + oldName + "'";
-  NewRecordImage expected{};
-  NewRecordImage found{};
-  for (std::int32_t r = 1; r <= count + 1; ++r) {
-    if (r > records) return cardMissing(r - 1, count);
-    original->read(r, expected);
-    copy->read(r, found);
+  if (auto problem = wholeRecordsProblem(size, length)) return problem;
+  const std::int64_t records = size / length;
+  auto original = files.openRecordFile(originalName, length);
+  const std::int64_t originalRecords = original->info().size / length;
+  const bool onlyCards = originalRecords == count + 1;
+  const std::string from = " from that of '" + originalName + "'";
+  std::vector<std::uint8_t> expected(static_cast<std::size_t>(length));
+  std::vector<std::uint8_t> found(static_cast<std::size_t>(length));
+  for (std::int64_t r = 1; r <= originalRecords; ++r) {
+    if (r > records) {
+      if (onlyCards) return cardMissing(static_cast<std::int32_t>(r - 1), count);
+      return "record " + withThousandsSeparators(r) + " of " +
+             withThousandsSeparators(originalRecords) + " is missing: the file ends after record " +
+             withThousandsSeparators(r - 1);
+    }
+    original->read(static_cast<std::int32_t>(r), expected);
+    copy->read(static_cast<std::int32_t>(r), found);
     if (found == expected) continue;
     if (r == 1) return "the header (record 1) differs" + from;
-    return cardWhich(r - 1) + ": " + recordDifference(expected, found) + from;
+    const std::string which = !onlyCards ? "record " + withThousandsSeparators(r)
+                              : layout == CategoryLayout::kConverted
+                                  ? cardWhich(static_cast<std::int32_t>(r - 1))
+                                  : "card " + withThousandsSeparators(r - 1) + " (old record " +
+                                        withThousandsSeparators(r) + ")";
+    return which + ": " + recordDifference(expected, found) + from;
   }
   original->close();
   copy->close();
-  if (records > count + 1) return recordsBeyond(records, count);
+  if (records > originalRecords) {
+    if (onlyCards) return recordsBeyond(records, count);
+    return "holds " + groupedCountOf(records - originalRecords, "record") + " more than '" +
+           originalName + "', from record " + withThousandsSeparators(originalRecords + 1) + " on";
+  }
   return std::nullopt;
 }
 
-// NEW against an OLD that was already converted: the same file, byte for byte.
-FileCheck checkCopy(FileSystem& files, const std::string& oldName, std::int32_t count,
+// "its 1 card", "all 3 cards".
+std::string theCards(std::int32_t count) {
+  return count == 0 ? "no cards" : count == 1 ? "its 1 card" : "all " + cardsText(count);
+}
+
+// NEW against an OLD that was already in the layout the conversion writes: the same file, byte
+// for byte.
+FileCheck checkCopy(FileSystem& files, const std::string& oldName, const CardFileReading& old,
                     const std::string& newName) {
   auto verdict = [&newName](bool carried, const std::string& text) {
     return verdictOn(newName, carried, text);
   };
+  const bool converted = old.layout == CategoryLayout::kConverted;
   try {
-    if (examineCategoryFile(files, newName).layout == CategoryLayout::kOld) {
-      return verdict(false, "is in the old layout, but '" + oldName +
-                                "' is already converted: are OLD and NEW the right way round?");
+    if (readCardFile(files, newName, Direction::kUpgrade, ReadExtent::kUntilDecided).layout !=
+        old.layout) {
+      return verdict(false, std::string("is in the ") + (converted ? "old" : "new") +
+                                " layout, but '" + oldName + "' is already " +
+                                (converted ? "converted" : "in the old layout") +
+                                ": are OLD and NEW the right way round?");
     }
   } catch (const DataError&) {
     // The first difference from OLD says more.
@@ -195,18 +242,21 @@ FileCheck checkCopy(FileSystem& files, const std::string& oldName, std::int32_t 
     return verdict(false, error.what());
   }
   try {
-    if (auto difference = firstDifferenceFromCopy(files, oldName, count, newName)) {
+    if (auto difference =
+            firstDifferenceFromCopy(files, oldName, old.layout, old.reading.count, newName)) {
       return verdict(false, *difference);
     }
   } catch (const FileError& error) {
     return verdict(false, error.what());
   }
-  const std::string cards = count == 0   ? "no cards"
-                            : count == 1 ? "its 1 card"
-                                         : "all " + cardsText(count);
+  if (!converted) {
+    return verdict(true, "the same as '" + oldName +
+                             "', which was already in the old layout: the header and " +
+                             theCards(old.reading.count) + " byte for byte");
+  }
   return verdict(true, "the same as '" + oldName +
-                           "', which was already converted: the header and " + cards +
-                           " byte for byte, date codes included");
+                           "', which was already converted: the header and " +
+                           theCards(old.reading.count) + " byte for byte, date codes included");
 }
 
 // NEW against OLD in the old layout: exactly its conversion.
@@ -239,31 +289,29 @@ FileCheck checkConversion(FileSystem& files, const std::string& oldName, std::in
   return verdict(true, carriedText(count));
 }
 
+// Cards that the door never showed and the conversion left behind are worth knowing about
+// before the backup goes, whatever the verdict.
+void noteUncounted(FileCheck& check, const CardFileReading& reading) {
+  if (reading.reading.uncountedCards > 0) {
+    check.line += "; " + uncountedCardsText(reading.reading.uncountedCards, reading.reading.count);
+  }
+}
+
 FileCheck checkFile(FileSystem& files, const std::string& oldName, const std::string& newName) {
   auto verdict = [&newName](bool carried, const std::string& text) {
     return verdictOn(newName, carried, text);
   };
-  CategoryStatus old;
+  CardFileReading old;
   try {
-    old = examineCategoryFile(files, oldName);
+    old = readCardFile(files, oldName, Direction::kUpgrade, ReadExtent::kWhole);
   } catch (const DataError& error) {
     return verdict(false, std::string("the old file ") + error.what());
   } catch (const OsError& error) {
     return verdict(false, error.what());
   }
-  if (old.layout == CategoryLayout::kConverted) {
-    return checkCopy(files, oldName, old.activeCount, newName);
-  }
-  FileCheck check = checkConversion(files, oldName, old.activeCount, newName);
-  // Whatever the verdict, cards that the door never showed and the conversion left behind are
-  // worth knowing about before the backup goes.
-  try {
-    if (std::int32_t uncounted = uncountedActiveCards(files, oldName, old.activeCount)) {
-      check.line += "; " + uncountedCardsText(uncounted, old.activeCount);
-    }
-  } catch (const FileError&) {
-    // The verdict has said what could not be read.
-  }
+  if (old.layout == CategoryLayout::kConverted) return checkCopy(files, oldName, old, newName);
+  FileCheck check = checkConversion(files, oldName, old.reading.count, newName);
+  noteUncounted(check, old);
   return check;
 }
 
@@ -332,15 +380,21 @@ FileCheck checkDowngrade(FileSystem& files, const std::string& newName,
   auto verdict = [&oldName](bool carried, const std::string& text) {
     return verdictOn(oldName, carried, text);
   };
+  CardFileReading converted;
+  FileCheck check;
   try {
-    const CategoryStatus converted = examineCategoryFile(files, newName, Direction::kDowngrade);
-    if (auto difference = firstDifferenceBack(files, newName, converted.activeCount, oldName)) {
-      return verdict(false, *difference);
+    converted = readCardFile(files, newName, Direction::kDowngrade, ReadExtent::kWhole);
+    const std::int32_t count = converted.reading.count;
+    if (auto difference = firstDifferenceBack(files, newName, count, oldName)) {
+      check = verdict(false, *difference);
+    } else {
+      check = verdict(true, carriedText(count, " back"));
     }
-    return verdict(true, carriedText(converted.activeCount, " back"));
   } catch (const FileError& error) {
     return verdict(false, error.what());
   }
+  noteUncounted(check, converted);
+  return check;
 }
 
 // A category file that could not be found or read in either directory.
@@ -390,7 +444,8 @@ std::optional<std::string> categoryToCompare(FileSystem& files, const std::strin
 }
 
 // OLD converted and NEW in the old layout, file by file: a downgrade to check. A category file
-// that OLD already holds in the old layout is one the downgrade skipped.
+// that OLD already holds in the old layout is one the downgrade skipped: NEW's must be the same
+// file, byte for byte.
 std::vector<FileCheck> compareDowngrade(FileSystem& files, const std::string& convertedDirectory,
                                         const std::string& oldDirectory) {
   std::vector<FileCheck> checks;
@@ -399,14 +454,17 @@ std::vector<FileCheck> compareDowngrade(FileSystem& files, const std::string& co
         categoryToCompare(files, convertedDirectory, k, checks);
     if (!found) continue;
     const std::string& convertedName = *found;
-    if (holdsOldLayout(files, convertedName)) {
-      checks.push_back(
-          {true, withoutControlBytes(convertedName + ": already in the old layout, not compared")});
-      continue;
-    }
     try {
-      checks.push_back(
-          checkDowngrade(files, convertedName, findCategoryFile(files, oldDirectory, k)));
+      const std::string backName = findCategoryFile(files, oldDirectory, k);
+      std::optional<CardFileReading> skipped;
+      try {
+        skipped = readCardFile(files, convertedName, Direction::kDowngrade, ReadExtent::kWhole);
+        if (skipped->layout != CategoryLayout::kOld) skipped.reset();
+      } catch (const FileError&) {
+        // checkDowngrade reports it.
+      }
+      checks.push_back(skipped ? checkCopy(files, convertedName, *skipped, backName)
+                               : checkDowngrade(files, convertedName, backName));
     } catch (const FileError& error) {
       checks.push_back(notCompared(error));
     }

@@ -185,6 +185,8 @@ class FileSystem {
   virtual bool canSetAttribute(const std::string& name) = 0;
   // Whether this process may give a file it creates that owner.
   virtual bool canGiveOwner(FileOwner owner) = 0;
+  // Whether it may give such a file that user, in some group: it runs as that user, or as root.
+  virtual bool canGiveUser(std::uint32_t user) = 0;
   // The owner as the operator knows it: "nobody:nogroup".
   virtual std::string ownerName(FileOwner owner) = 0;
   // The names of the directory's entries of every kind, without "." and "..", in no particular

@@ -48,6 +48,7 @@ class ObservedFileSystem : public FileSystem {
   // None of these touches a file, so none is observed.
   bool canSetAttribute(const std::string& name) override { return real_.canSetAttribute(name); }
   bool canGiveOwner(FileOwner owner) override { return real_.canGiveOwner(owner); }
+  bool canGiveUser(std::uint32_t user) override { return real_.canGiveUser(user); }
   std::string ownerName(FileOwner owner) override { return real_.ownerName(owner); }
   std::vector<std::string> listDirectory(const std::string& directory) override;
 

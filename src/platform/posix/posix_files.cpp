@@ -645,6 +645,10 @@ bool PosixFileSystem::canGiveOwner(FileOwner owner) {
                    static_cast<gid_t>(owner.group)) != groups.begin() + std::max(count, 0);
 }
 
+bool PosixFileSystem::canGiveUser(std::uint32_t user) {
+  return ::geteuid() == 0 || ::geteuid() == static_cast<uid_t>(user);
+}
+
 std::string PosixFileSystem::ownerName(FileOwner owner) { return ownerText(owner); }
 
 std::vector<std::string> PosixFileSystem::listDirectory(const std::string& directory) {

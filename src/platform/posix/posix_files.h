@@ -25,6 +25,7 @@ class PosixFileSystem : public FileSystem {
   std::shared_ptr<Directory> openDirectory(const std::string& directory) override;
   bool canSetAttribute(const std::string& name) override;
   bool canGiveOwner(FileOwner owner) override;
+  bool canGiveUser(std::uint32_t user) override;
   std::string ownerName(FileOwner owner) override;
   std::vector<std::string> listDirectory(const std::string& directory) override;
 };

@@ -499,6 +499,8 @@ bool WindowsFileSystem::canSetAttribute(const std::string& /*name*/) { return tr
 // the file, is kept always.
 bool WindowsFileSystem::canGiveOwner(FileOwner /*owner*/) { return true; }
 
+bool WindowsFileSystem::canGiveUser(std::uint32_t /*user*/) { return true; }
+
 std::string WindowsFileSystem::ownerName(FileOwner /*owner*/) { return "the owner it had"; }
 
 std::vector<std::string> WindowsFileSystem::listDirectory(const std::string& directory) {

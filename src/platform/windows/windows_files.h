@@ -44,6 +44,7 @@ class WindowsFileSystem : public FileSystem {
   bool canSetAttribute(const std::string& name) override;
   // True: the owner is kept where the process may set it, and is otherwise this user.
   bool canGiveOwner(FileOwner owner) override;
+  bool canGiveUser(std::uint32_t user) override;
   std::string ownerName(FileOwner owner) override;
   std::vector<std::string> listDirectory(const std::string& directory) override;
 };

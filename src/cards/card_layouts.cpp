@@ -1,0 +1,129 @@
+#include "cards/card_layouts.h"
+
+#include "cards/card_records.h"
+#include "cards/date_code.h"
+#include "platform/errors.h"
+#include "text/message_text.h"
+
+namespace grt {
+
+namespace {
+
+std::string tooFewCards(std::int32_t count, std::int32_t found) {
+  return "counts " + groupedCountOf(count, "active card") + " but holds only " +
+         withThousandsSeparators(found);
+}
+
+// The card records behind the header, one at a time, in the layout of `Image`: each is tallied
+// as a counted card, a card behind the count or an inactive record. `checkCounted` may refuse a
+// counted card; the walk then stops with its reason.
+template <typename Image, typename CheckCounted>
+void readCards(RecordFile& file, std::int64_t records, ReadExtent extent, LayoutReading& reading,
+               const CheckCounted& checkCounted) {
+  Image image{};
+  std::int32_t found = 0;
+  for (std::int64_t r = 2; r <= records; ++r) {
+    if (extent == ReadExtent::kUntilDecided && found == reading.count) break;
+    file.read(static_cast<std::int32_t>(r), image);
+    if (decodeStatus(image) != kActiveStatus) {
+      ++reading.inactiveRecords;
+    } else if (found < reading.count) {
+      ++found;
+      reading.problem = checkCounted(image, r);
+      if (reading.problem) return;
+    } else {
+      ++reading.uncountedCards;
+    }
+  }
+  if (found < reading.count) reading.problem = tooFewCards(reading.count, found);
+}
+
+}  // namespace
+
+LayoutReading readOldLayout(RecordFile& file, std::int64_t size, ReadExtent extent) {
+  LayoutReading reading;
+  reading.problem = wholeRecordsProblem(size, kOldRecordLength);
+  if (reading.problem) return reading;
+  reading.wholeRecords = true;
+  OldRecordImage header{};
+  file.read(1, header);
+  reading.count = decodeStatus(header);
+  reading.problem = headerCountProblem(decodeStatus(header));
+  if (reading.problem) return reading;
+  readCards<OldRecordImage>(
+      file, size / kOldRecordLength, extent, reading,
+      [](const OldRecordImage&, std::int64_t) { return std::optional<std::string>(); });
+  return reading;
+}
+
+LayoutReading readNewLayout(RecordFile& file, std::int64_t size, ReadExtent extent) {
+  LayoutReading reading;
+  reading.problem = wholeRecordsProblem(size, kNewRecordLength);
+  if (reading.problem) return reading;
+  reading.wholeRecords = true;
+  NewRecordImage header{};
+  file.read(1, header);
+  reading.count = decodeStatus(header);
+  if (!HeaderRecord::hasZeroDateCode(header)) {
+    reading.problem = "has a header (record 1) whose date code is not eight zero bytes";
+    return reading;
+  }
+  reading.problem = headerCountProblem(decodeStatus(header));
+  if (reading.problem) return reading;
+  const std::int64_t records = size / kNewRecordLength;
+  readCards<NewRecordImage>(
+      file, records, extent, reading,
+      [](const NewRecordImage& image, std::int64_t r) -> std::optional<std::string> {
+        const double dateCode = NewCardRecord::decode(image).dateCode;
+        if (readDateCode(dateCode)) return std::nullopt;
+        return "holds in record " + withThousandsSeparators(r) + ", a card it counts, " +
+               describeDateCode(dateCode);
+      });
+  reading.asConverted = extent == ReadExtent::kWhole && !reading.problem &&
+                        HeaderRecord::isNewHeader(header) && reading.inactiveRecords == 0 &&
+                        reading.uncountedCards == 0 && records == reading.count + 1;
+  return reading;
+}
+
+CardFileReading readCardFile(const RecordFileOpener& open, const std::string& fileName,
+                             Direction direction, ReadExtent extent) {
+  CardFileReading result;
+  auto oldFile = open(kOldRecordLength);
+  result.info = oldFile->info();
+  const LayoutReading old = readOldLayout(*oldFile, result.info.size, extent);
+  oldFile->close();
+  auto newFile = open(kNewRecordLength);
+  const LayoutReading converted = readNewLayout(*newFile, result.info.size, extent);
+  newFile->close();
+
+  if (!old.problem && !converted.problem) {
+    throw DataError(fileName, "reads as both an old and a converted card file; it is left alone");
+  }
+  if (!old.problem || !converted.problem) {
+    result.layout = old.problem ? CategoryLayout::kConverted : CategoryLayout::kOld;
+    result.reading = old.problem ? converted : old;
+    return result;
+  }
+  // In neither layout. The reason is the one of the layout the run converts from, and the other
+  // layout's too when the file is whole records of that one: a torn old file can be whole
+  // records of the new length, and the other way round.
+  const bool upgrade = direction == Direction::kUpgrade;
+  const LayoutReading& source = upgrade ? old : converted;
+  const LayoutReading& other = upgrade ? converted : old;
+  const std::string sourceRecords = std::to_string(upgrade ? kOldRecordLength : kNewRecordLength);
+  const std::string otherRecords = std::to_string(upgrade ? kNewRecordLength : kOldRecordLength);
+  if (!other.wholeRecords) throw DataError(fileName, *source.problem);
+  const std::string otherReason = "read as " + otherRecords + "-byte records, it " + *other.problem;
+  if (!source.wholeRecords) throw DataError(fileName, *source.problem + "; " + otherReason);
+  throw DataError(fileName, "read as " + sourceRecords + "-byte records, it " + *source.problem +
+                                "; " + otherReason);
+}
+
+CardFileReading readCardFile(FileSystem& files, const std::string& fileName, Direction direction,
+                             ReadExtent extent) {
+  return readCardFile(
+      [&](int recordLength) { return files.openRecordFile(fileName, recordLength); }, fileName,
+      direction, extent);
+}
+
+}  // namespace grt
