@@ -198,7 +198,7 @@ for i in "${selected[@]}"; do
   if [[ ${count:-0} == 0 ]]; then
     table_errors+=("mutant ${ids[$i]}: no test matches its tests: ${tests[$i]}")
   fi
-  all_tests+="${all_tests:+|}(${tests[$i]})"
+  all_tests+="${all_tests:+|}${tests[$i]}" # no parentheses: CMake allows few
 done
 if ((${#table_errors[@]} > 0)); then
   echo "mutants: tools/mutants.txt names tests that do not exist; update the table:" >&2
