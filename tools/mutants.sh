@@ -138,7 +138,7 @@ fi
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
 
-# The source as it stands in the working tree, tracked files and new ones alike. A file is copied
+# The source as it stands in the working tree, tracked files and new ones alike (git ls-files). A file is copied
 # only when it differs from the copy's, with a fresh modification time, so that the build redoes
 # exactly what changed; a file the last mutant restored is newer than what it was built into.
 copy="$work/source"
@@ -149,7 +149,13 @@ start=$SECONDS
 echo "== copying the source to $copy"
 listed=$(mktemp)
 trap 'rm -f "$listed"' EXIT
-(cd "$root" && git ls-files -z --cached --others --exclude-standard) >"$listed"
+if git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  (cd "$root" && git ls-files -z --cached --others --exclude-standard) >"$listed"
+else
+  # An unpacked source without git: everything but the build directories.
+  (cd "$root" && find . -path './build*' -prune -o -path './.git' -prune -o -type f -print0 |
+    sed -z 's|^\./||') >"$listed"
+fi
 while IFS= read -r -d '' path; do
   [[ -f $root/$path ]] || continue # deleted in the working tree
   if ! cmp -s "$root/$path" "$copy/$path"; then
@@ -255,17 +261,18 @@ for i in "${selected[@]}"; do
   run_tests "${tests[$i]}" "$log.tests" || status=$?
   restore
   seconds=$((SECONDS - mutant_start))
+  # "  207 - Suite.Name/Upgrade  # GetParam() = ... (Failed)" becomes "Suite.Name/Upgrade".
   failed=$(sed -n '/The following tests FAILED:/,$p' "$log.tests" |
-    sed -n 's/^[[:space:]]*[0-9]* - \(.*\)$/\1/p' | tr '\n' ' ')
+    sed -n 's/^[[:space:]]*[0-9]* - \([^ ]*\).*$/\1/p' | paste -sd ' ')
   if ((status == 124 || status == 137)); then
     caught=$((caught + 1))
     echo "[$n/${#selected[@]}] $id: caught by the timeout of ${per_mutant} s ($seconds s): ${whats[$i]}"
   elif grep -q '(Timeout)' "$log.tests"; then
     caught=$((caught + 1))
-    echo "[$n/${#selected[@]}] $id: caught by the timeout of ${per_mutant} s in ${failed}($seconds s)"
+    echo "[$n/${#selected[@]}] $id: caught by the timeout of ${per_mutant} s in $failed ($seconds s)"
   elif ((status != 0)); then
     caught=$((caught + 1))
-    echo "[$n/${#selected[@]}] $id: caught by ${failed:-the tests (see $log.tests) }($seconds s)"
+    echo "[$n/${#selected[@]}] $id: caught by ${failed:-the tests (see $log.tests)} ($seconds s)"
   else
     survivors+=("$id")
     echo "[$n/${#selected[@]}] $id: SURVIVED every test matching ${tests[$i]} ($seconds s): ${whats[$i]}" >&2
