@@ -133,6 +133,11 @@ if ((check_only)); then
   exit 0
 fi
 
+if ((EUID != 0)); then
+  echo "mutants: not run as root: the tests that need root (owners, inode flags, other users) skip," \
+    "and the mutants only they catch survive; CI runs as root" >&2
+fi
+
 # --- the copy --------------------------------------------------------------------------------
 
 mkdir -p "$work"
