@@ -3,7 +3,7 @@ BUILD ?= build
 DEMO_DIR = $(BUILD)/demo
 CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all build programs test demo demo-downgrade deb clean windows windows-test cross-test
+.PHONY: all build programs test mutants demo demo-downgrade deb clean windows windows-test cross-test
 
 # The programs that `make programs` and the cross builds make; a new program is one more name here.
 PROGRAMS = grtbook-upgrade grtbook-downgrade grtbook-inspect
@@ -28,6 +28,13 @@ test:
 	$(CONFIGURE) -DBUILD_TESTING=ON -DGRTBOOK_WERROR=ON
 	cmake --build $(BUILD) --parallel 2
 	ctest --test-dir $(BUILD) --output-on-failure --parallel 2
+
+# The proof that the tests notice a safety step taken out: each mutant of tools/mutants.txt is
+# applied in turn to a copy of the source in $(BUILD)/mutants, built there, and run against the
+# tests the table names; every one must make a test fail. `tools/mutants.sh ID...` runs a few.
+mutants:
+	tools/ensure-test-tools.sh
+	tools/mutants.sh --work $(BUILD)/mutants
 
 # Converts a fresh copy of the sample database in a scratch directory, showing its files with
 # grtbook-inspect before and after. At a terminal you answer the prompt yourself; in a script the

@@ -20,6 +20,7 @@
 
 #include "cards/card_records.h"
 #include "cards/category_conversion.h"
+#include "platform/errors.h"
 #include "platform/posix/posix_files.h"
 #include "screen/screen_texts.h"
 #include "support/card_fixtures.h"
@@ -414,6 +415,74 @@ TEST(SharedFilesPosix, ASwappedDirectoryNeverMovesTheWork) {
       EXPECT_EQ(dir.readBytes("att/d/cat1.dat").size(), 3u * kNewRecordLength);
     }
   }
+}
+
+// The link still leads to the same path and to the same file, but the directory of that name is
+// another: one that held a hard link of the category file and changed places with the scan's
+// (cp -al makes such a directory). The run stops with both names of the file as they were, rather
+// than convert the file in a directory the door no longer reaches through the link.
+TEST(SharedFilesPosix, ADirectorySwappedForAnotherHoldingTheSameFileStopsTheRun) {
+  test::TempDir dir;
+  writeOldDatabase(dir);
+  std::filesystem::create_directories(dir.path() / "att/d");
+  std::filesystem::create_directory(dir.path() / "att/y");
+  std::filesystem::rename(dir.path() / "cat1.dat", dir.path() / "att/d/cat1.dat");
+  std::filesystem::create_hard_link(dir.path() / "att/d/cat1.dat", dir.path() / "att/y/cat1.dat");
+  std::filesystem::create_symlink("att/d/cat1.dat", dir.path() / "cat1.dat");
+  const Bytes old = dir.readBytes("att/d/cat1.dat");
+  auto exchange = [&] {
+    ASSERT_EQ(::renameat2(AT_FDCWD, (dir.path() / "att/d").c_str(), AT_FDCWD,
+                          (dir.path() / "att/y").c_str(), RENAME_EXCHANGE),
+              0);
+  };
+  PosixFileSystem posix;
+
+  Outcome outcome = runIn(dir, posix, exchange);
+
+  EXPECT_FALSE(outcome.end.has_value());
+  EXPECT_TRUE(outcome.error.starts_with("'cat1.dat' now leads to another directory named '" +
+                                        (dir.path() / "att/d").string() +
+                                        "' than the one it led to; stop the door on every node "
+                                        "and run grtbook-upgrade again"))
+      << outcome.error;
+  for (const char* name : {"att/d/cat1.dat", "att/y/cat1.dat"}) {
+    EXPECT_EQ(dir.readBytes(name), old) << name;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "att/d" / kTempFileName));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "att/y" / kTempFileName));
+  // Swapped back, a run converts the file the link leads to.
+  exchange();
+  Outcome again = runIn(dir, posix);
+  EXPECT_EQ(again.end, RunEnd::kCompleted) << again.error;
+  EXPECT_EQ(dir.readBytes("att/d/cat1.dat").size(), 3u * kNewRecordLength);
+}
+
+// Another program (a second run where the file system has no locks) puts its own file in the
+// temporary file's place while the run writes, and the run then fails: it removes only what it
+// created, so the other program's file stays.
+TEST(SharedFilesPosix, AFailingRunLeavesATemporaryFileThatTookTheNameOfItsOwn) {
+  test::TempDir dir;
+  writeOldDatabase(dir);
+  const Bytes theirs = test::oldCategoryFile(0, {test::oldCard(1, "another run's file")});
+  const test::DirectoryState before = test::readDirectoryState(dir.path());
+  int writes = 0;
+  PosixFileSystem posix;
+  test::ObservedFileSystem files(posix, [&](const test::FileOperation& operation) {
+    if (operation.describe() != std::string("write ") + kTempFileName || ++writes != 2) return;
+    std::filesystem::remove(dir.path() / kTempFileName);
+    dir.writeBytes(kTempFileName, theirs);
+    throw OsError("write", operation.name, EIO);
+  });
+
+  Outcome outcome = runIn(dir, files);
+
+  ASSERT_EQ(writes, 2);
+  EXPECT_TRUE(outcome.inThePass) << outcome.error;
+  EXPECT_TRUE(outcome.error.starts_with("cannot write")) << outcome.error;
+  EXPECT_EQ(dir.readBytes(kTempFileName), theirs);
+  test::DirectoryState after = test::readDirectoryState(dir.path());
+  after.erase(kTempFileName);
+  EXPECT_EQ(test::differences(before, after), "");
 }
 
 // The same as a real race: root runs the real program while the other user, in a process of its

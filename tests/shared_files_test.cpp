@@ -69,7 +69,24 @@ TEST(SharedFiles, ADoorWritingDuringTheConversionIsKeptOutOrStopsThePassAndLoses
     bytes[kOldRecordLength + 2] = 'B';
     at.writeBytes("cat1.dat", bytes);
   };
+  // The conversion opens the category file after its last look at it: the last open of it before
+  // the temporary file is created, counted in a run alone with its files.
+  int conversionOpen = 0;
+  {
+    test::TempDir alone;
+    test::writeOldDatabase(alone);
+    int opens = 0;
+    bool created = false;
+    test::ObservedFileSystem counted(files, [&](const test::FileOperation& operation) {
+      created = created || operation.describe() == "create grtbook.tmp";
+      if (!created && operation.describe() == "open cat1.dat") conversionOpen = ++opens;
+    });
+    ASSERT_EQ(runIn(alone, counted).end, RunEnd::kCompleted);
+    ASSERT_GT(conversionOpen, 0);
+  }
   const Case cases[] = {
+      {"between the last look at the file and its open for the conversion", "open cat1.dat",
+       conversionOpen, false, takesCard},
       {"between two cards", "write grtbook.tmp", 2, true, takesCard},
       {"between two cards, editing one in place", "write grtbook.tmp", 2, true, editsCard},
       {"between the temporary file's sync and the rename", "close grtbook.tmp", 1, false,
