@@ -52,6 +52,12 @@ TEST(InfoRequest, OnlyAWholeCommandLineOfHelpOrVersionIsARequest) {
       {{" --help"}, InfoRequest::kNone},
       {{"-h"}, InfoRequest::kNone},
       {{"--HELP"}, InfoRequest::kNone},
+#ifdef _WIN32
+      {{"/?"}, InfoRequest::kHelp},  // no Windows file is named so
+#else
+      {{"/?"}, InfoRequest::kNone},  // the file "?" in the root directory
+#endif
+      {{"/?", "x"}, InfoRequest::kNone},
   };
   for (const Case& c : cases) {
     std::vector<const char*> argv = {"grtbook-upgrade"};

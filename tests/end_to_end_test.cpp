@@ -491,7 +491,8 @@ TEST(EndToEnd, HelpAndVersionAnswerOnStandardOutputAndTouchNothing) {
   const Case cases[] = {
       {"--help", "Usage: grtbook-upgrade CONFIG-FILE\n",
        "Full documentation: man grtbook-upgrade\n"},
-      {"--version", "grtbook-upgrade " + std::string(kProgramVersion) + "\n", ""},
+      {"--version", "grtbook-upgrade " + std::string(kProgramVersion) + "\n",
+       "There is NO WARRANTY, to the extent permitted by law.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.argument);
@@ -506,7 +507,12 @@ TEST(EndToEnd, HelpAndVersionAnswerOnStandardOutputAndTouchNothing) {
     EXPECT_TRUE(output.starts_with(c.start)) << output;
     EXPECT_NE(output.find(c.holds), std::string::npos) << output;
     if (c.argument == "--version") {
-      EXPECT_EQ(output, c.start);
+      // As GNU tools give it: the version, the copyright, the licence and no warranty.
+      EXPECT_EQ(output, c.start +
+                            "Copyright (C) 2026 The grtbook-upgrade authors.\n"
+                            "License MIT: <https://opensource.org/licenses/MIT>.\n"
+                            "This is free software: you are free to change and redistribute it.\n"
+                            "There is NO WARRANTY, to the extent permitted by law.\n");
     }
     EXPECT_EQ(run.errorOutput(), "");
     EXPECT_EQ(snapshot(dir), before);
@@ -938,10 +944,15 @@ TEST(DowngradeEndToEnd, HelpFitsSeventyNineColumnsAndVersionNamesThePackage) {
        start = end + 1) {
     EXPECT_LE(end - start, 79u) << text.substr(start, end - start);
   }
+  // Every status the program can end with, the interrupted ones included, as the man page lists.
+  for (const char* status : {" 0 ", " 1 ", " 2 ", " 3 ", "130 ", "131 ", "129 ", "143 "}) {
+    EXPECT_NE(text.find(status), std::string::npos) << status;
+  }
   PtyRunner version(downgrade(dir, {"--version"}, Streams::pipes));
   EXPECT_EQ(finish(version).describe(), "exit code 0");
-  EXPECT_EQ(version.output(),
-            "grtbook-downgrade (grtbook-upgrade) " + std::string(kProgramVersion) + "\n");
+  EXPECT_TRUE(version.output().starts_with("grtbook-downgrade (grtbook-upgrade) " +
+                                           std::string(kProgramVersion) + "\nCopyright (C) "))
+      << version.output();
 }
 
 }  // namespace

@@ -153,8 +153,9 @@ TEST(InspectTest, HelpAndVersionAloneAnswerAndAnythingElseIsAFile) {
 
   InspectorRun version = runInspector(dir, {"--version"});
   EXPECT_EQ(version.status.describe(), "exit code 0");
-  EXPECT_EQ(version.lines, std::vector<std::string>{"grtbook-inspect (grtbook-upgrade) " +
-                                                    std::string(kProgramVersion)});
+  ASSERT_EQ(version.lines.size(), 5u);
+  EXPECT_EQ(version.lines[0], "grtbook-inspect (grtbook-upgrade) " + std::string(kProgramVersion));
+  EXPECT_EQ(version.lines[2], "License MIT: <https://opensource.org/licenses/MIT>.");
 
   // The file named --help, reached by its path or beside another file.
   for (const std::vector<std::string>& files :

@@ -15,7 +15,14 @@ constexpr std::string_view kPackageName = "grtbook-upgrade";
 std::string versionText(std::string_view programName) {
   std::string text(programName);
   if (programName != kPackageName) text += " (" + std::string(kPackageName) + ")";
-  return text + " " + std::string(kProgramVersion) + "\n";
+  // As GNU tools give it: the version, then the copyright, the licence and the warranty there is
+  // not, in the words of LICENSE.
+  return text + " " + std::string(kProgramVersion) +
+         "\n"
+         "Copyright (C) 2026 The grtbook-upgrade authors.\n"
+         "License MIT: <https://opensource.org/licenses/MIT>.\n"
+         "This is free software: you are free to change and redistribute it.\n"
+         "There is NO WARRANTY, to the extent permitted by law.\n";
 }
 
 int printInfo(std::string_view programName, std::string_view text) {
@@ -50,6 +57,10 @@ InfoRequest infoRequest(int argc, const char* const* argv) {
   if (argc != 2) return InfoRequest::kNone;
   const std::string_view argument = argv[1];
   if (argument == "--help") return InfoRequest::kHelp;
+#ifdef _WIN32
+  // Every Windows program answers /? with its usage, and no file can be named so there.
+  if (argument == "/?") return InfoRequest::kHelp;
+#endif
   if (argument == "--version") return InfoRequest::kVersion;
   return InfoRequest::kNone;
 }

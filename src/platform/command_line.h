@@ -15,13 +15,13 @@ std::string commandTail(const std::vector<std::string>& arguments);
 
 // What GNU tools answer on their own: --help or --version, when it is the whole command line.
 // Any other command line is left to the program, so a file named --help is still reachable as
-// ./--help.
+// ./--help. On Windows /? asks for the help too, as it does of every Windows program.
 enum class InfoRequest { kNone, kHelp, kVersion };
 InfoRequest infoRequest(int argc, const char* const* argv);
 
-// Answers an info request on standard output: helpText for --help, the version line for --version
+// Answers an info request on standard output: helpText for --help; for --version the version line
 // ("grtbook-upgrade 1.0.0", or for another program of the package "grtbook-inspect
-// (grtbook-upgrade) 1.0.0"). Returns the exit status to end with: 0, or 1 after a message on
+// (grtbook-upgrade) 1.0.0"), then the copyright, the licence and that there is no warranty. Returns the exit status to end with: 0, or 1 after a message on
 // standard error when the text could not be written (a full disk, a closed pipe), so that a script
 // notices. nullopt for any other command line, which is the program's to run.
 std::optional<int> answerInfoRequest(int argc, const char* const* argv,
