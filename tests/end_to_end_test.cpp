@@ -772,7 +772,10 @@ TEST(EndToEnd, AMissingCategoryFileStopsTheRunBeforeTheScreenChanges) {
   EXPECT_EQ(status.describe(), "exit code 1");
   // Standard error shares the terminal here: the message is all that was written, so the screen
   // was neither cleared nor given a box.
-  EXPECT_EQ(run.output(), "grtbook-upgrade: cannot open 'cat2.dat': No such file or directory\r\n");
+  const std::string message =
+      "grtbook-upgrade: cannot open 'cat2.dat', the file of category 2 ('Retired' in "
+      "'door.cfg'): No such file or directory";
+  EXPECT_EQ(run.output(), message + "\r\n");
   EXPECT_EQ(snapshot(dir), before);
   expectTerminalRestored(run);
 
@@ -780,9 +783,30 @@ TEST(EndToEnd, AMissingCategoryFileStopsTheRunBeforeTheScreenChanges) {
   piped.closeInput();
   status = finish(piped);
   EXPECT_EQ(status.describe(), "exit code 1");
-  EXPECT_EQ(piped.errorOutput(),
-            "grtbook-upgrade: cannot open 'cat2.dat': No such file or directory\n");
+  EXPECT_EQ(piped.errorOutput(), message + "\n");
   EXPECT_EQ(piped.output(), "");
+}
+
+// Run from another directory than the door's, not one category file is found: one message says
+// where the program looked and where it must run, instead of a line for each file.
+TEST(EndToEnd, NoCategoryFileInTheCurrentDirectorySaysWhereItLookedAndWhereToRun) {
+  TempDir door;
+  writeDoor(door, threeCategories());
+  TempDir elsewhere;
+  const auto before = snapshot(door);
+
+  PtyRunner run(program(elsewhere, {(door.path() / "door.cfg").string()}, Streams::pipes));
+  run.closeInput();
+  EXPECT_EQ(finish(run).describe(), "exit code 1");
+  const std::string where = std::filesystem::canonical(elsewhere.path()).string();
+  EXPECT_EQ(run.errorOutput(),
+            "grtbook-upgrade: no category file is in the current directory, " + where + ": '" +
+                (door.path() / "door.cfg").string() +
+                "' names 3 categories, whose files are cat1.dat to cat3.dat\n"
+                "grtbook-upgrade: it works on the card files of the current directory: change to "
+                "the door's directory (cd) and run it there\n");
+  EXPECT_EQ(run.output(), "");
+  EXPECT_EQ(snapshot(door), before);
 }
 
 // ---- The way back: grtbook-downgrade ----

@@ -46,6 +46,7 @@ class ObservedFileSystem : public FileSystem {
   bool canGiveOwner(FileOwner owner) override { return real_.canGiveOwner(owner); }
   std::string ownerName(FileOwner owner) override { return real_.ownerName(owner); }
   std::vector<std::string> listDirectory(const std::string& directory) override;
+  std::string currentDirectory() override { return real_.currentDirectory(); }
 
   void observe(const FileOperation& operation) { observe_(operation); }
 

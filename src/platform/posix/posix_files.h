@@ -27,6 +27,7 @@ class PosixFileSystem : public FileSystem {
   bool canGiveOwner(FileOwner owner) override;
   std::string ownerName(FileOwner owner) override;
   std::vector<std::string> listDirectory(const std::string& directory) override;
+  std::string currentDirectory() override;
 };
 
 }  // namespace grt

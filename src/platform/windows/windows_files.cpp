@@ -524,6 +524,16 @@ std::vector<std::string> WindowsFileSystem::listDirectory(const std::string& dir
   return names;
 }
 
+std::string WindowsFileSystem::currentDirectory() {
+  const DWORD length = GetCurrentDirectoryW(0, nullptr);
+  if (length == 0) return ".";
+  std::wstring path(length, L'\0');
+  const DWORD written = GetCurrentDirectoryW(length, path.data());
+  if (written == 0 || written >= length) return ".";
+  path.resize(written);
+  return utf8FromWide(path);
+}
+
 std::string_view pathSeparators() { return "\\/"; }
 
 // A drive with its separator ("C:\") or without ("C:", that drive's current directory), the

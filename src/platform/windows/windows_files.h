@@ -46,6 +46,7 @@ class WindowsFileSystem : public FileSystem {
   bool canGiveOwner(FileOwner owner) override;
   std::string ownerName(FileOwner owner) override;
   std::vector<std::string> listDirectory(const std::string& directory) override;
+  std::string currentDirectory() override;
 };
 
 // The name of the file that lockDirectory holds in a directory.
