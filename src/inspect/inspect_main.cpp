@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "inspect/card_inspection.h"
+#include "inspect/compare_order.h"
 #include "inspect/conversion_check.h"
 #include "inspect/conversion_estimate.h"
 #include "platform/command_line.h"
@@ -66,7 +67,12 @@ int compareMain(const std::vector<std::string>& arguments, grt::FileSystem& file
       allCarried = allCarried && check.carried;
       std::printf("%s\n", check.line.c_str());
     }
-    return allCarried ? 0 : 1;
+    if (allCarried) return 0;
+    if (std::optional<std::string> note = grt::swappedOrderNote(files, (*names)[0], (*names)[1])) {
+      std::fflush(stdout);
+      std::fprintf(stderr, "grtbook-inspect: %s\n", grt::withoutControlBytes(*note).c_str());
+    }
+    return 1;
   } catch (const grt::CompareUsageError& error) {
     std::fprintf(stderr, "grtbook-inspect: %s\n", error.what());
     return 2;
