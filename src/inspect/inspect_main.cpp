@@ -21,6 +21,15 @@
 
 namespace {
 
+// A message on standard error with the program's name, broken at words to fit a console window
+// that would break it anywhere, and without a control byte from a file name.
+void printError(const std::string& message) {
+  const std::string line = "grtbook-inspect: " + grt::withoutControlBytes(message);
+  const std::optional<int> columns = grt::standardErrorColumns();
+  std::fflush(stdout);
+  std::fprintf(stderr, "%s\n", (columns ? grt::wrappedAtWords(line, *columns) : line).c_str());
+}
+
 constexpr const char* kUsage =
     "usage: grtbook-inspect [--cards] FILE...\n"
     "       grtbook-inspect --compare OLD NEW\n";
@@ -36,13 +45,12 @@ std::optional<std::vector<std::string>> expandedNames(const std::vector<std::str
     try {
       matching = grt::namesMatching(argument);
     } catch (const std::exception& error) {
-      std::fprintf(stderr, "grtbook-inspect: %s\n", grt::withoutControlBytes(error.what()).c_str());
+      printError(error.what());
       return std::nullopt;
     }
     if (matching.empty() || (oneEach && matching.size() > 1)) {
-      std::fprintf(stderr, "grtbook-inspect: '%s' matches %s\n",
-                   grt::withoutControlBytes(argument).c_str(),
-                   matching.empty() ? "no file" : "more than one file; --compare takes one each");
+      printError("'" + argument + "' matches " +
+                 (matching.empty() ? "no file" : "more than one file; --compare takes one each"));
       return std::nullopt;
     }
     names.insert(names.end(), matching.begin(), matching.end());
@@ -69,15 +77,14 @@ int compareMain(const std::vector<std::string>& arguments, grt::FileSystem& file
     }
     if (allCarried) return 0;
     if (std::optional<std::string> note = grt::swappedOrderNote(files, (*names)[0], (*names)[1])) {
-      std::fflush(stdout);
-      std::fprintf(stderr, "grtbook-inspect: %s\n", grt::withoutControlBytes(*note).c_str());
+      printError(*note);
     }
     return 1;
   } catch (const grt::CompareUsageError& error) {
-    std::fprintf(stderr, "grtbook-inspect: %s\n", error.what());
+    printError(error.what());
     return 2;
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "grtbook-inspect: %s\n", grt::withoutControlBytes(error.what()).c_str());
+    printError(error.what());
     return 1;
   }
 }
@@ -107,8 +114,7 @@ std::string helpText() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  grt::openMissingStandardStreams();
+int inspectMain(int argc, char** argv) {
   if (std::optional<int> status =
           grt::answerInfoRequest(argc, argv, "grtbook-inspect", helpText())) {
     return *status;
@@ -137,7 +143,7 @@ int main(int argc, char** argv) {
     try {
       inspection = grt::inspectCategoryFile(*files, names[i], utf8, detail);
     } catch (const std::exception& error) {
-      std::fprintf(stderr, "grtbook-inspect: %s\n", error.what());
+      printError(error.what());
     }
     allValid = allValid && inspection.valid;
     if (inspection.oldActiveCount) {
@@ -156,4 +162,12 @@ int main(int argc, char** argv) {
     std::printf("%s\n", grt::conversionEstimateLine(oldCards, oldFiles).c_str());
   }
   return allValid ? 0 : 1;
+}
+
+int main(int argc, char** argv) {
+  grt::openMissingStandardStreams();
+  const int status = inspectMain(argc, argv);
+  std::fflush(stdout);
+  grt::waitForKeyIfAloneInConsole();
+  return status;
 }
