@@ -24,10 +24,11 @@ std::vector<std::string> programArguments(int /*argc*/, char** /*argv*/) {
 }
 
 // A program started from Explorer, a shortcut or a double-click has a console of its own, which
-// Windows closes the moment the program ends: the operator would never read its last words.
+// Windows closes the moment the program ends: the operator would never read its last words. A
+// console with no window (Wine's in a Unix terminal) stays, and so does one that cmd shares.
 void waitForKeyIfAloneInConsole() {
   DWORD processes[2] = {};
-  if (GetConsoleProcessList(processes, 2) != 1) return;
+  if (GetConsoleProcessList(processes, 2) != 1 || GetConsoleWindow() == nullptr) return;
   HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   DWORD mode = 0;
   if (input == nullptr || input == INVALID_HANDLE_VALUE || !GetConsoleMode(input, &mode)) return;
