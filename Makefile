@@ -70,14 +70,17 @@ demo-downgrade: programs
 # dpkg-dev, debhelper and CMake), into $(BUILD): grtbook-upgrade_VERSION_ARCH.deb with its .changes
 # and .buildinfo. ARCH=arm64, armhf or i386 cross-builds the package for that machine with Debian's
 # cross compilers, into build-ARCH (or the BUILD given); `make deb BUILD=build-arm64` means the same.
-ARCH ?= $(patsubst build-%,%,$(filter $(CROSS_TARGETS:%=build-%),$(BUILD)))
-DEB_DIR = $(abspath $(if $(and $(ARCH),$(filter build,$(BUILD))),build-$(ARCH),$(BUILD)))
-DEB_NAME = grtbook-upgrade_$(shell dpkg-parsechangelog -S Version)_$(or $(ARCH),$(shell dpkg --print-architecture))
+# (An ARCH that comes from the environment, as some systems set it, is not taken for one.)
+DEB_ARCH = $(if $(filter command line,$(origin ARCH)),$(ARCH),$(patsubst build-%,%,$(filter \
+  $(CROSS_TARGETS:%=build-%),$(BUILD))))
+DEB_DIR = $(abspath $(if $(and $(DEB_ARCH),$(filter build,$(BUILD))),build-$(DEB_ARCH),$(BUILD)))
+DEB_NAME = grtbook-upgrade_$(shell dpkg-parsechangelog -S Version)_$(or $(DEB_ARCH),$(shell \
+  dpkg --print-architecture))
 
 deb:
 	mkdir -p $(DEB_DIR)
 	GRTBOOK_DEB_DIR=$(DEB_DIR) DEB_BUILD_OPTIONS="nocheck $(DEB_BUILD_OPTIONS)" \
-	  dpkg-buildpackage -us -uc -b $(if $(ARCH),-a $(ARCH)) \
+	  dpkg-buildpackage -us -uc -b $(if $(DEB_ARCH),-a $(DEB_ARCH)) \
 	  --buildinfo-option=-u$(DEB_DIR) --buildinfo-file=$(DEB_DIR)/$(DEB_NAME).buildinfo \
 	  --changes-option=-u$(DEB_DIR) --changes-file=$(DEB_DIR)/$(DEB_NAME).changes
 	@echo "The package: $(DEB_DIR)/$(DEB_NAME).deb"

@@ -42,7 +42,9 @@ copy_sources() {
 # Builds the package in a copy of the sources at $1, as the README says, into $1/out.
 build_package() {
   copy_sources "$1"
-  make -C "$1" deb BUILD="$1/out" ${architecture:+ARCH=$architecture} >"$1.log" 2>&1 ||
+  # Not as part of whatever make started the tests: none of its settings reach this one.
+  env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL make -C "$1" deb BUILD="$1/out" \
+    ${architecture:+ARCH=$architecture} >"$1.log" 2>&1 ||
     { tail -n 40 "$1.log"; fail "make deb failed in $1"; }
 }
 
