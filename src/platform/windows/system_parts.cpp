@@ -24,11 +24,16 @@ std::vector<std::string> programArguments(int /*argc*/, char** /*argv*/) {
 }
 
 // A program started from Explorer, a shortcut or a double-click has a console of its own, which
-// Windows closes the moment the program ends: the operator would never read its last words. A
-// console with no window (Wine's in a Unix terminal) stays, and so does one that cmd shares.
+// Windows closes the moment the program ends: the operator would never read its last words. Such
+// a start (ShellExecute, or cmd's start) says how to show the new window; Wine started from a
+// Unix terminal, whose window stays, says nothing of it. A console that cmd shares stays too.
 void waitForKeyIfAloneInConsole() {
   DWORD processes[2] = {};
-  if (GetConsoleProcessList(processes, 2) != 1 || GetConsoleWindow() == nullptr) return;
+  if (GetConsoleProcessList(processes, 2) != 1) return;
+  STARTUPINFOW start{};
+  start.cb = sizeof start;
+  GetStartupInfoW(&start);
+  if ((start.dwFlags & STARTF_USESHOWWINDOW) == 0) return;
   HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   DWORD mode = 0;
   if (input == nullptr || input == INVALID_HANDLE_VALUE || !GetConsoleMode(input, &mode)) return;
