@@ -138,3 +138,5 @@ $(CROSS_TARGETS:%=cross-test-%): cross-test-%: programs
 
 clean:
 	rm -rf $(BUILD) $(WINDOWS_BUILD) $(CROSS_TARGETS:%=build-%)
+	rm -rf obj-*/ debian/.debhelper debian/grtbook-upgrade debian/files debian/*.substvars \
+	  debian/debhelper-build-stamp debian/*.debhelper.log
