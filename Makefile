@@ -73,11 +73,24 @@ demo-downgrade: programs
 	@echo "And up again:"
 	cd $(DEMO_DIR) && printf P | ../grtbook-upgrade door.cfg
 
-# A Debian package of the programs and their man pages, in $(BUILD). Its Maintainer is whoever
-# builds it: MAINTAINER="Name <address>" (kept for later runs), or DEBFULLNAME and DEBEMAIL.
-deb: programs
-	$(if $(MAINTAINER),cmake -S . -B $(BUILD) -DGRTBOOK_PACKAGE_MAINTAINER="$(MAINTAINER)")
-	cd $(BUILD) && cpack -G DEB
+# The Debian package, built from debian/ by dpkg-buildpackage as Debian builds its own (it needs
+# dpkg-dev, debhelper and CMake), into $(BUILD): grtbook-upgrade_VERSION_ARCH.deb with its .changes
+# and .buildinfo. ARCH=arm64, armhf or i386 cross-builds the package for that machine with Debian's
+# cross compilers, into build-ARCH (or the BUILD given); `make deb BUILD=build-arm64` means the same.
+# (An ARCH that comes from the environment, as some systems set it, is not taken for one.)
+DEB_ARCH = $(if $(filter command line,$(origin ARCH)),$(ARCH),$(patsubst build-%,%,$(filter \
+  $(CROSS_TARGETS:%=build-%),$(BUILD))))
+DEB_DIR = $(abspath $(if $(and $(DEB_ARCH),$(filter build,$(BUILD))),build-$(DEB_ARCH),$(BUILD)))
+DEB_NAME = grtbook-upgrade_$(shell dpkg-parsechangelog -S Version)_$(or $(DEB_ARCH),$(shell \
+  dpkg --print-architecture))
+
+deb:
+	mkdir -p $(DEB_DIR)
+	GRTBOOK_DEB_DIR=$(DEB_DIR) DEB_BUILD_OPTIONS="nocheck $(DEB_BUILD_OPTIONS)" \
+	  dpkg-buildpackage -us -uc -b $(if $(DEB_ARCH),-a $(DEB_ARCH)) \
+	  --buildinfo-option=-u$(DEB_DIR) --buildinfo-file=$(DEB_DIR)/$(DEB_NAME).buildinfo \
+	  --changes-option=-u$(DEB_DIR) --changes-file=$(DEB_DIR)/$(DEB_NAME).changes
+	@echo "The package: $(DEB_DIR)/$(DEB_NAME).deb"
 
 # The Windows programs, cross-built with MinGW-w64, linked statically and stripped, for 32-bit
 # (x86, i686-w64-mingw32: Windows 7 to 10 where the door runs under NTVDM) and 64-bit Windows
@@ -132,3 +145,5 @@ $(CROSS_TARGETS:%=cross-test-%): cross-test-%: programs
 
 clean:
 	rm -rf $(BUILD) $(WINDOWS_BUILD) $(CROSS_TARGETS:%=build-%)
+	rm -rf obj-*/ debian/.debhelper debian/grtbook-upgrade debian/files debian/*.substvars \
+	  debian/debhelper-build-stamp debian/*.debhelper.log

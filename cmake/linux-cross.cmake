@@ -2,7 +2,7 @@
 # files linux-arm64.cmake, linux-armhf.cmake and linux-i386.cmake, which name the target:
 #   GRTBOOK_CROSS_TRIPLET  the GNU triplet of the compiler and of its sysroot under /usr
 #   GRTBOOK_CROSS_QEMU     the qemu-user program that runs the target's programs on this machine
-#   GRTBOOK_DEBIAN_ARCH    the target's Debian architecture, for the package
+#   GRTBOOK_DEBIAN_ARCH    the target's Debian architecture, for the package test and libfaketime
 #   CMAKE_SYSTEM_PROCESSOR
 # e.g. cmake -S . -B build-arm64 -DCMAKE_TOOLCHAIN_FILE=cmake/linux-arm64.cmake
 set(CMAKE_SYSTEM_NAME Linux)

@@ -16,7 +16,9 @@ target_sources(grtbook PRIVATE
 # Wide-character APIs only, and no min/max macros in the way of the standard library's.
 target_compile_definitions(grtbook PUBLIC UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX
                                           _WIN32_WINNT=0x0601)
-target_link_libraries(grtbook PUBLIC shell32 advapi32)  # CommandLineToArgvW; the security API
+# The security API. Nothing that brings user32.dll or gdi32.dll into the process (SHELL32 does): a
+# console program that has loaded them is sent no logoff or shutdown event.
+target_link_libraries(grtbook PUBLIC advapi32)
 
 if(MINGW)
   # Each .exe runs on its own: the C and C++ runtimes and winpthread are linked in. Stripped: the

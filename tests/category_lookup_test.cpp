@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "platform/errors.h"
+#include "platform/paths.h"
 #include "support/observed_file_system.h"
 #include "support/system_files.h"
 #include "support/temp_dir.h"
@@ -49,10 +50,14 @@ std::string lookUp(FileSystem& files, const std::string& directory, int k) {
   }
 }
 
-// "$/" in an expected text stands for the directory looked in, "" for the current one.
+// "$/" in an expected text stands for the directory looked in, "" for the current one, joined as
+// the program joins it (with the separator the directory is written with).
 std::string inDirectory(std::string text, const std::string& directory) {
   std::size_t at = text.find("$/");
-  if (at != std::string::npos) text.replace(at, 2, directory.empty() ? "" : directory + "/");
+  if (at == std::string::npos) return text;
+  const std::size_t end = text.find_first_of("' ", at);
+  const std::string name = text.substr(at + 2, end == std::string::npos ? end : end - at - 2);
+  text.replace(at, 2 + name.size(), pathInDirectory(directory, name));
   return text;
 }
 
@@ -122,7 +127,8 @@ TEST(CategoryLookupTest, ADirectoryThatCannotBeListedStillYieldsTheDoorsName) {
     if (operation.kind == "list") throw OsError("list", operation.name, EACCES);
   });
 
-  EXPECT_EQ(findCategoryFile(files, dir.path().string(), 1), dir.path().string() + "/cat1.dat");
+  EXPECT_EQ(findCategoryFile(files, dir.path().string(), 1),
+            pathInDirectory(dir.path().string(), "cat1.dat"));
   try {
     findCategoryFile(files, dir.path().string(), 2);
     FAIL() << "found a missing file";

@@ -1,10 +1,15 @@
 #!/bin/sh
-# Each man page must render without a single warning from either formatter, and carry the
-# sections an operator looks for. Usage: check_man_pages.sh PAGE...
+# Each man page must render without a single warning from either formatter, carry the sections an
+# operator looks for, and give in its footer the version of the programs it comes with.
+# Usage: check_man_pages.sh VERSION PAGE...
 set -u
+version=$1
+shift
 status=0
 for page in "$@"; do
   name=$(basename "$page")
+  grep -q "^\.TH [A-Z-]* 1 [0-9-]* \"grtbook-upgrade $version\" " "$page" ||
+    { echo "$name: its footer does not say grtbook-upgrade $version: $(grep '^\.TH' "$page")"; status=1; }
   if ! mandoc -T lint -W warning "$page"; then
     echo "$name: mandoc reports the warnings above"
     status=1

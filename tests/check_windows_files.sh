@@ -1,7 +1,7 @@
 #!/bin/sh
 # The Windows programs with the files a Windows operator has, under Wine: wildcards typed in cmd,
-# a read-only category file, and a category file that another program (the door on another node,
-# here tests' hold_open.exe) holds open. Each refusal comes from the scan, before anything is
+# a read-only category file, a category file that another program (the door on another node,
+# here tests' hold_open.exe) holds open for writing or only for reading, and /? for help. Each refusal comes from the scan, before anything is
 # drawn, and leaves every file as it was.
 # usage: check_windows_files.sh UPGRADE.EXE INSPECT.EXE HOLD_OPEN.EXE EXAMPLES-DIR
 set -eu
@@ -59,35 +59,46 @@ tr -d '\r' <"$work/err.txt" | grep -qx "grtbook-upgrade: 'cat2.dat' is read-only
 unchanged
 (cd "$work/db" && "$wine" cmd /c attrib -r cat2.dat >/dev/null 2>&1)
 
-# A category file that another program holds open.
-fresh
-mkfifo "$work/hold-input"
-(sleep 60 >"$work/hold-input") &
-feeder=$!
-(cd "$work/db" && "$wine" "$hold" cat3.dat <"$work/hold-input" >"$work/hold.txt" 2>&1) &
-holder=$!
-for _ in $(seq 200); do grep -q holding "$work/hold.txt" 2>/dev/null && break; sleep 0.1; done
-grep -q holding "$work/hold.txt" || fail "hold_open did not start: $(cat "$work/hold.txt")"
-status=0
-(cd "$work/db" && printf P | "$wine" "$exe" door.cfg >"$work/out.txt" 2>"$work/err.txt") || status=$?
-kill "$feeder" 2>/dev/null || true
-wait "$holder" 2>/dev/null || true
-holder=""
-[ "$status" -eq 1 ] || fail "held open: exit status $status, not 1"
-tr -d '\r' <"$work/err.txt" | grep -qx "grtbook-upgrade: cannot open 'cat3.dat': another program has it open; stop the door on every node and run the program again" ||
-  fail "held open: $(cat "$work/err.txt")"
-[ ! -s "$work/out.txt" ] || fail "held open: something was drawn: $(cat "$work/out.txt")"
-unchanged
+# A category file that another program holds open: the door writing it, or a node only reading it
+# (sharing reads and writes but not deletion, so the rename that replaces it would fail).
+for mode in write read; do
+  fresh
+  rm -f "$work/hold-input"
+  mkfifo "$work/hold-input"
+  (sleep 60 >"$work/hold-input") &
+  feeder=$!
+  hold_mode=""
+  [ "$mode" = write ] || hold_mode=read
+  (cd "$work/db" && "$wine" "$hold" cat3.dat $hold_mode <"$work/hold-input" >"$work/hold.txt" 2>&1) &
+  holder=$!
+  for _ in $(seq 200); do grep -q holding "$work/hold.txt" 2>/dev/null && break; sleep 0.1; done
+  grep -q holding "$work/hold.txt" || fail "hold_open did not start: $(cat "$work/hold.txt")"
+  status=0
+  (cd "$work/db" && printf P | "$wine" "$exe" door.cfg >"$work/out.txt" 2>"$work/err.txt") || status=$?
+  kill "$feeder" 2>/dev/null || true
+  wait "$holder" 2>/dev/null || true
+  holder=""
+  [ "$status" -eq 1 ] || fail "held open for $mode: exit status $status, not 1"
+  tr -d '\r' <"$work/err.txt" | grep -qx "grtbook-upgrade: cannot open 'cat3.dat': another program has it open; stop the door on every node and run the program again" ||
+    fail "held open for $mode: $(cat "$work/err.txt")"
+  [ ! -s "$work/out.txt" ] || fail "held open for $mode: something was drawn: $(cat "$work/out.txt")"
+  unchanged
+done
 
-# --help names the guide in the zip, not a man page, and fits an 80-column console.
-for program in "$exe" "$inspect"; do
+# --help names the guide in the zip, not a man page, and fits an 80-column console; /? gives the
+# same, as it does in every Windows program.
+for program in "$exe" "$inspect" "$(dirname "$exe")/grtbook-downgrade.exe"; do
   "$wine" "$program" --help 2>&1 | tr -d '\r' >"$work/help.txt"
   name=$(basename "$program" .exe)
+  status=0
+  "$wine" "$program" "/?" >"$work/slash.txt" 2>&1 || status=$?
+  [ "$status" -eq 0 ] || fail "$name /? exits $status"
+  tr -d '\r' <"$work/slash.txt" | cmp -s - "$work/help.txt" || fail "$name /? says: $(cat "$work/slash.txt")"
   [ "$(tail -n 1 "$work/help.txt")" = "Full documentation: GUIDE.TXT and $name.html, beside the program" ] ||
     fail "$name --help ends: $(tail -n 1 "$work/help.txt")"
   long=$(awk 'length > 79' "$work/help.txt")
   [ -z "$long" ] || fail "$name --help has lines over 79 columns: $long"
 done
 
-[ "$failed" -eq 0 ] && echo "--help, wildcards, a read-only file and a file held open: as a Windows operator needs"
+[ "$failed" -eq 0 ] && echo "--help and /?, wildcards, a read-only file and a file held open for writing or reading: as a Windows operator needs"
 exit "$failed"

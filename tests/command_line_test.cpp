@@ -37,6 +37,34 @@ TEST(CommandTail, JoinsTheArgumentsIntoOneNameWithoutLeadingBlanks) {
   }
 }
 
+// Microsoft's own examples of how its C runtime splits a command line, and the program's name.
+TEST(SplitWindowsCommandLine, SplitsAsTheCRuntimeDoes) {
+  struct Case {
+    std::string line;
+    std::vector<std::string> arguments;
+  };
+  const std::vector<Case> cases = {
+      {R"(grtbook-upgrade.exe GRTBOOK.CFG)", {"GRTBOOK.CFG"}},
+      {R"(grtbook-upgrade.exe)", {}},
+      {R"(grtbook-upgrade.exe   )", {}},
+      {R"("C:\Program Files\grtbook-upgrade.exe" my door.cfg)", {"my", "door.cfg"}},
+      {R"(x.exe "my door.cfg")", {"my door.cfg"}},
+      {R"(x.exe "a b c" d e)", {"a b c", "d", "e"}},
+      {R"(x.exe "ab\"c" "\\" d)", {"ab\"c", "\\", "d"}},
+      {R"(x.exe a\\\b d"e f"g h)", {"a\\\\\\b", "de fg", "h"}},
+      {R"(x.exe a\\\"b c d)", {"a\\\"b", "c", "d"}},
+      {R"(x.exe a\\\\"b c" d e)", {"a\\\\b c", "d", "e"}},
+      {R"(x.exe a"b"" c d)", {"ab\" c d"}},
+      {R"(x.exe "" x)", {"", "x"}},
+      {"x.exe\tC:\\PCB\\GRTBOOK.CFG\t", {"C:\\PCB\\GRTBOOK.CFG"}},
+      {"x.exe /?", {"/?"}},
+      {"x.exe \xc3\xa9t\xc3\xa9.cfg", {"\xc3\xa9t\xc3\xa9.cfg"}},  // UTF-8 passes whole
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(splitWindowsCommandLine(c.line), c.arguments) << c.line;
+  }
+}
+
 TEST(InfoRequest, OnlyAWholeCommandLineOfHelpOrVersionIsARequest) {
   struct Case {
     std::vector<const char*> arguments;
@@ -52,6 +80,12 @@ TEST(InfoRequest, OnlyAWholeCommandLineOfHelpOrVersionIsARequest) {
       {{" --help"}, InfoRequest::kNone},
       {{"-h"}, InfoRequest::kNone},
       {{"--HELP"}, InfoRequest::kNone},
+#ifdef _WIN32
+      {{"/?"}, InfoRequest::kHelp},  // no Windows file is named so
+#else
+      {{"/?"}, InfoRequest::kNone},  // the file "?" in the root directory
+#endif
+      {{"/?", "x"}, InfoRequest::kNone},
   };
   for (const Case& c : cases) {
     std::vector<const char*> argv = {"grtbook-upgrade"};

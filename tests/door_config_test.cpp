@@ -231,7 +231,7 @@ TEST(LoadDoorConfig, PassesOnTheReasonAFileCannotBeOpened) {
   const std::string directory = dir.file("door.cfg");
 
   for (const auto& [path, reason] : std::vector<std::pair<std::string, std::string>>{
-           {missing, missingFileReason()}, {directory, "Is a directory"}}) {
+           {missing, missingFileReason()}, {directory, directoryReason()}}) {
     SCOPED_TRACE(path);
     try {
       loadDoorConfig(files, path);

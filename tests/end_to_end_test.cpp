@@ -491,7 +491,8 @@ TEST(EndToEnd, HelpAndVersionAnswerOnStandardOutputAndTouchNothing) {
   const Case cases[] = {
       {"--help", "Usage: grtbook-upgrade CONFIG-FILE\n",
        "Full documentation: man grtbook-upgrade\n"},
-      {"--version", "grtbook-upgrade " + std::string(kProgramVersion) + "\n", ""},
+      {"--version", "grtbook-upgrade " + std::string(kProgramVersion) + "\n",
+       "There is NO WARRANTY, to the extent permitted by law.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.argument);
@@ -506,7 +507,12 @@ TEST(EndToEnd, HelpAndVersionAnswerOnStandardOutputAndTouchNothing) {
     EXPECT_TRUE(output.starts_with(c.start)) << output;
     EXPECT_NE(output.find(c.holds), std::string::npos) << output;
     if (c.argument == "--version") {
-      EXPECT_EQ(output, c.start);
+      // As GNU tools give it: the version, the copyright, the licence and no warranty.
+      EXPECT_EQ(output, c.start +
+                            "Copyright (C) 2026 The grtbook-upgrade authors.\n"
+                            "License MIT: <https://opensource.org/licenses/MIT>.\n"
+                            "This is free software: you are free to change and redistribute it.\n"
+                            "There is NO WARRANTY, to the extent permitted by law.\n");
     }
     EXPECT_EQ(run.errorOutput(), "");
     EXPECT_EQ(snapshot(dir), before);
@@ -766,7 +772,10 @@ TEST(EndToEnd, AMissingCategoryFileStopsTheRunBeforeTheScreenChanges) {
   EXPECT_EQ(status.describe(), "exit code 1");
   // Standard error shares the terminal here: the message is all that was written, so the screen
   // was neither cleared nor given a box.
-  EXPECT_EQ(run.output(), "grtbook-upgrade: cannot open 'cat2.dat': No such file or directory\r\n");
+  const std::string message =
+      "grtbook-upgrade: cannot open 'cat2.dat', the file of category 2 ('Retired' in "
+      "'door.cfg'): No such file or directory";
+  EXPECT_EQ(run.output(), message + "\r\n");
   EXPECT_EQ(snapshot(dir), before);
   expectTerminalRestored(run);
 
@@ -774,9 +783,30 @@ TEST(EndToEnd, AMissingCategoryFileStopsTheRunBeforeTheScreenChanges) {
   piped.closeInput();
   status = finish(piped);
   EXPECT_EQ(status.describe(), "exit code 1");
-  EXPECT_EQ(piped.errorOutput(),
-            "grtbook-upgrade: cannot open 'cat2.dat': No such file or directory\n");
+  EXPECT_EQ(piped.errorOutput(), message + "\n");
   EXPECT_EQ(piped.output(), "");
+}
+
+// Run from another directory than the door's, not one category file is found: one message says
+// where the program looked and where it must run, instead of a line for each file.
+TEST(EndToEnd, NoCategoryFileInTheCurrentDirectorySaysWhereItLookedAndWhereToRun) {
+  TempDir door;
+  writeDoor(door, threeCategories());
+  TempDir elsewhere;
+  const auto before = snapshot(door);
+
+  PtyRunner run(program(elsewhere, {(door.path() / "door.cfg").string()}, Streams::pipes));
+  run.closeInput();
+  EXPECT_EQ(finish(run).describe(), "exit code 1");
+  const std::string where = std::filesystem::canonical(elsewhere.path()).string();
+  EXPECT_EQ(run.errorOutput(),
+            "grtbook-upgrade: no category file is in the current directory, " + where + ": '" +
+                (door.path() / "door.cfg").string() +
+                "' names 3 categories, whose files are cat1.dat to cat3.dat\n"
+                "grtbook-upgrade: it works on the card files of the current directory: change to "
+                "the door's directory (cd) and run it there\n");
+  EXPECT_EQ(run.output(), "");
+  EXPECT_EQ(snapshot(door), before);
 }
 
 // ---- The way back: grtbook-downgrade ----
@@ -938,10 +968,15 @@ TEST(DowngradeEndToEnd, HelpFitsSeventyNineColumnsAndVersionNamesThePackage) {
        start = end + 1) {
     EXPECT_LE(end - start, 79u) << text.substr(start, end - start);
   }
+  // Every status the program can end with, the interrupted ones included, as the man page lists.
+  for (const char* status : {" 0 ", " 1 ", " 2 ", " 3 ", "130 ", "131 ", "129 ", "143 "}) {
+    EXPECT_NE(text.find(status), std::string::npos) << status;
+  }
   PtyRunner version(downgrade(dir, {"--version"}, Streams::pipes));
   EXPECT_EQ(finish(version).describe(), "exit code 0");
-  EXPECT_EQ(version.output(),
-            "grtbook-downgrade (grtbook-upgrade) " + std::string(kProgramVersion) + "\n");
+  EXPECT_TRUE(version.output().starts_with("grtbook-downgrade (grtbook-upgrade) " +
+                                           std::string(kProgramVersion) + "\nCopyright (C) "))
+      << version.output();
 }
 
 }  // namespace

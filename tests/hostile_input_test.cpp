@@ -179,7 +179,8 @@ std::vector<HostileCase> hostileCases() {
              writeSmallDatabase(dir);
              std::filesystem::remove(dir.path() / "cat2.dat");
            },
-       .errors = "grtbook-upgrade: cannot open 'cat2.dat': No such file or directory\n"},
+       .errors = "grtbook-upgrade: cannot open 'cat2.dat', the file of category 2 ('Holidays' "
+                 "in 'door.cfg'): No such file or directory\n"},
       {.name = "an empty category file",
        .setUp = withCategory2({}),
        .errors = "grtbook-upgrade: 'cat2.dat' is shorter than one 594-byte record (0 bytes)\n"},

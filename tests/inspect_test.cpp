@@ -154,8 +154,9 @@ TEST(InspectTest, HelpAndVersionAloneAnswerAndAnythingElseIsAFile) {
 
   InspectorRun version = runInspector(dir, {"--version"});
   EXPECT_EQ(version.status.describe(), "exit code 0");
-  EXPECT_EQ(version.lines, std::vector<std::string>{"grtbook-inspect (grtbook-upgrade) " +
-                                                    std::string(kProgramVersion)});
+  ASSERT_EQ(version.lines.size(), 5u);
+  EXPECT_EQ(version.lines[0], "grtbook-inspect (grtbook-upgrade) " + std::string(kProgramVersion));
+  EXPECT_EQ(version.lines[2], "License MIT: <https://opensource.org/licenses/MIT>.");
 
   // The file named --help, reached by its path or beside another file.
   for (const std::vector<std::string>& files :
@@ -373,14 +374,35 @@ TEST(InspectCompareTest, ExitsOneAndNamesTheFileCardAndFieldOfAChangedByte) {
 }
 
 // Converted files first and old ones second are a downgrade to check: the backup is not the
-// downgrade of its conversion, which left out its inactive card.
+// downgrade of its conversion, which left out its inactive card. As the other order passes, the
+// names are most likely the wrong way round, and the inspector says so.
 TEST(InspectCompareTest, TheConvertedFilesFirstAreCheckedAgainstTheirDowngrade) {
   BackupAndConversion files;
+  for (const std::vector<std::string>& names :
+       {std::vector<std::string>{"door", "backup"},
+        std::vector<std::string>{"door/CAT1.DAT", "backup/CAT1.DAT"}}) {
+    InspectorRun run = runInspector(files.dir, {"--compare", names[0], names[1]});
+    EXPECT_EQ(run.status.exitCode, 1) << run.errors;
+    EXPECT_EQ(run.lines.front(),
+              "backup/CAT1.DAT: card 2 (old record 3): status is 0, not 1 (active)");
+    EXPECT_EQ(run.errors, "grtbook-inspect: the names may be the wrong way round: '" + names[1] +
+                              "' holds the older layout, and '" + names[0] +
+                              "' is exactly its conversion; the backup comes first: "
+                              "grtbook-inspect --compare " +
+                              names[1] + " " + names[0] + "\n");
+  }
   InspectorRun run = runInspector(files.dir, {"--compare", "door", "backup"});
-  EXPECT_EQ(run.status.exitCode, 1) << run.errors;
   EXPECT_EQ(run.lines, (std::vector<std::string>{
                            "backup/CAT1.DAT: card 2 (old record 3): status is 0, not 1 (active)",
                            "backup/CAT2.DAT: its 1 card carried back"}));
+
+  // A real difference in the right order is not put down to the order.
+  Bytes changed = files.dir.readBytes("door/CAT2.DAT");
+  changed[kNewRecordLength + 10 + 304 + 3] ^= 0x20;
+  files.dir.writeBytes("door/CAT2.DAT", changed);
+  InspectorRun wrong = runInspector(files.dir, {"--compare", "backup", "door"});
+  EXPECT_EQ(wrong.status.exitCode, 1);
+  EXPECT_EQ(wrong.errors, "");
 }
 
 // A category the downgrade skipped must be there afterwards as it was: gone, it fails the check.

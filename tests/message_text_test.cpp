@@ -44,5 +44,31 @@ TEST(MessageTextTest, ShowsEveryControlByteAsAQuestionMark) {
   EXPECT_EQ(withoutControlBytes("Caf\x82 \xff"), "Caf\x82 \xff");
 }
 
+// Broken at blanks so that a console window shows every word whole, each line a column narrower
+// than the window.
+TEST(MessageTextTest, WrapsAtWordsToLessThanTheWindowsWidth) {
+  struct Case {
+    std::string line;
+    int width;
+    std::string wrapped;
+  };
+  const Case cases[] = {
+      {"short enough", 80, "short enough"},
+      {"abcd efgh", 10, "abcd efgh"},     // 9 columns in a window of 10
+      {"abcd efghi", 10, "abcd\nefghi"},  // 10 would fill it
+      {"one two three four", 10, "one two\nthree\nfour"},
+      {"a  b", 3, "a\nb"},  // the blanks at the break go
+      {"unbreakable-word and more", 8, "unbreakable-word\nand\nmore"},
+      {"trailing   ", 5, "trailing   "},
+      {"\xc3\xa9\xc3\xa9\xc3\xa9 abc", 8, "\xc3\xa9\xc3\xa9\xc3\xa9 abc"},  // UTF-8: 7 columns
+      {"grtbook-upgrade: cannot open 'C:\\PCB\\GRTBOOK\\CAT5.DAT': another program has it open", 40,
+       "grtbook-upgrade: cannot open\n'C:\\PCB\\GRTBOOK\\CAT5.DAT': another\nprogram has it "
+       "open"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(wrappedAtWords(c.line, c.width), c.wrapped) << c.line;
+  }
+}
+
 }  // namespace
 }  // namespace grt

@@ -136,8 +136,11 @@ TEST_F(RunSequenceTest, AProblemFileEndsTheRunBeforeAnythingIsDrawn) {
   } catch (const std::exception& error) {
     std::string message = error.what();
     EXPECT_NE(message.find("'cat2.dat' has a negative card count (-2)"), std::string::npos);
-    EXPECT_NE(message.find("cannot open 'cat3.dat': " + missingCategoryReason()),
-              std::string::npos);
+    EXPECT_NE(message.find("cannot open 'cat3.dat', the file of category 3 ('Thank You' in "
+                           "'door.cfg'): " +
+                           missingCategoryReason()),
+              std::string::npos)
+        << message;
   }
   EXPECT_EQ(console.rowCount() == 0 || rows().empty(), true) << console.dump();
   EXPECT_EQ(keyboard.waits(), 0);

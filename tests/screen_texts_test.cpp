@@ -215,6 +215,8 @@ TEST(RoomForScreensTest, AKnownScreenBelowEightyByTwentyThreeIsRefusedBeforeAnyt
       {ScreenSize{60, 20}, "the terminal is 60 x 20; grtbook-upgrade needs at least 80 x 23"},
       {ScreenSize{79, 25}, "the terminal is 79 x 25; grtbook-upgrade needs at least 80 x 23"},
       {ScreenSize{132, 22}, "the terminal is 132 x 22; grtbook-upgrade needs at least 80 x 23"},
+      {ScreenSize{79, 25, "the console window"},
+       "the console window is 79 x 25; grtbook-upgrade needs at least 80 x 23"},
   };
   for (const Case& c : cases) {
     ScreenConsole screen;

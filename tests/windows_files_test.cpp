@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "platform/errors.h"
 #include "platform/paths.h"
@@ -66,6 +67,39 @@ TEST_F(WindowsFilesTest, ARenameOverAFileTheDoorHoldsFailsAndLeavesBoth) {
   EXPECT_EQ(dir.readBytes("grtbook.tmp"), Bytes(602, 'n'));
 }
 
+// A door node that only reads its category file (sharing reads and writes, not deletion) keeps the
+// rename out as surely as a writer does: the scan asks for the rename's access and refuses the file
+// with the words for one held open, while a file nobody holds, or one shared for deletion, passes.
+TEST_F(WindowsFilesTest, AFileHeldOpenWithoutSharingDeletionCannotBeReplaced) {
+  dir.writeBytes("cat1.dat", Bytes(594, 'o'));
+  struct Case {
+    DWORD access;
+    DWORD share;
+    bool refused;
+  };
+  for (const Case& c :
+       {Case{GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, true},
+        Case{GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, true},
+        Case{GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, false}}) {
+    HANDLE door = CreateFileW((dir.path() / "cat1.dat").wstring().c_str(), c.access, c.share,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(door, INVALID_HANDLE_VALUE);
+    try {
+      const std::optional<std::string> problem = files.replacementProblem(dir.file("cat1.dat"));
+      EXPECT_FALSE(c.refused) << "not refused; share " << c.share;
+      EXPECT_EQ(problem, std::nullopt);
+    } catch (const OsError& error) {
+      EXPECT_TRUE(c.refused) << error.what();
+      EXPECT_EQ(std::string(error.what()),
+                "cannot open '" + dir.file("cat1.dat") +
+                    "': another program has it open; stop the door on every node and run the "
+                    "program again");
+    }
+    CloseHandle(door);
+  }
+  EXPECT_EQ(files.replacementProblem(dir.file("cat1.dat")), std::nullopt);
+}
+
 TEST_F(WindowsFilesTest, ErrorsCarryWindowsOwnReasonAfterTheFileName) {
   const std::string missing = dir.file("cat3.dat");
   try {
@@ -84,8 +118,10 @@ TEST_F(WindowsFilesTest, ErrorsCarryWindowsOwnReasonAfterTheFileName) {
     files.openTextFile(dir.file("door.cfg"));
     ADD_FAILURE() << "no error";
   } catch (const OsError& error) {
-    EXPECT_EQ(std::string(error.what()),
-              "cannot open '" + dir.file("door.cfg") + "': Is a directory");
+    // Windows' own words, which say only "Access is denied", and why.
+    EXPECT_EQ(std::string(error.what()), "cannot open '" + dir.file("door.cfg") +
+                                             "': " + systemMessage(ERROR_ACCESS_DENIED) +
+                                             ": it is a folder, not a file");
   }
 }
 

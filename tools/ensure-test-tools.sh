@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that the tests use beyond a C++ toolchain with GoogleTest:
-# libfaketime runs the real program with a fast clock, mandoc and groff check the man pages.
+# Installs the Debian packages that `make test` needs on a fresh Debian: CMake and a C++ compiler,
+# GoogleTest and GoogleMock, libfaketime (the real program with a fast clock), mandoc and groff (the
+# man pages), and dpkg-dev, debhelper and lintian (the Debian package is built and checked).
 set -euo pipefail
 
-packages=(faketime mandoc groff-base)
+packages=(cmake g++ libgtest-dev libgmock-dev faketime mandoc groff-base dpkg-dev debhelper lintian)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "inspect/card_inspection.h"
+#include "inspect/compare_order.h"
 #include "inspect/conversion_check.h"
 #include "inspect/conversion_estimate.h"
 #include "platform/command_line.h"
@@ -19,6 +20,15 @@
 #include "text/message_text.h"
 
 namespace {
+
+// A message on standard error with the program's name, broken at words to fit a console window
+// that would break it anywhere, and without a control byte from a file name.
+void printError(const std::string& message) {
+  const std::string line = "grtbook-inspect: " + grt::withoutControlBytes(message);
+  const std::optional<int> columns = grt::standardErrorColumns();
+  std::fflush(stdout);
+  std::fprintf(stderr, "%s\n", (columns ? grt::wrappedAtWords(line, *columns) : line).c_str());
+}
 
 constexpr const char* kUsage =
     "usage: grtbook-inspect [--cards] FILE...\n"
@@ -35,13 +45,12 @@ std::optional<std::vector<std::string>> expandedNames(const std::vector<std::str
     try {
       matching = grt::namesMatching(argument);
     } catch (const std::exception& error) {
-      std::fprintf(stderr, "grtbook-inspect: %s\n", grt::withoutControlBytes(error.what()).c_str());
+      printError(error.what());
       return std::nullopt;
     }
     if (matching.empty() || (oneEach && matching.size() > 1)) {
-      std::fprintf(stderr, "grtbook-inspect: '%s' matches %s\n",
-                   grt::withoutControlBytes(argument).c_str(),
-                   matching.empty() ? "no file" : "more than one file; --compare takes one each");
+      printError("'" + argument + "' matches " +
+                 (matching.empty() ? "no file" : "more than one file; --compare takes one each"));
       return std::nullopt;
     }
     names.insert(names.end(), matching.begin(), matching.end());
@@ -66,12 +75,16 @@ int compareMain(const std::vector<std::string>& arguments, grt::FileSystem& file
       allCarried = allCarried && check.carried;
       std::printf("%s\n", check.line.c_str());
     }
-    return allCarried ? 0 : 1;
+    if (allCarried) return 0;
+    if (std::optional<std::string> note = grt::swappedOrderNote(files, (*names)[0], (*names)[1])) {
+      printError(*note);
+    }
+    return 1;
   } catch (const grt::CompareUsageError& error) {
-    std::fprintf(stderr, "grtbook-inspect: %s\n", error.what());
+    printError(error.what());
     return 2;
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "grtbook-inspect: %s\n", grt::withoutControlBytes(error.what()).c_str());
+    printError(error.what());
     return 1;
   }
 }
@@ -101,8 +114,7 @@ std::string helpText() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  grt::openMissingStandardStreams();
+int inspectMain(int argc, char** argv) {
   if (std::optional<int> status =
           grt::answerInfoRequest(argc, argv, "grtbook-inspect", helpText())) {
     return *status;
@@ -131,7 +143,7 @@ int main(int argc, char** argv) {
     try {
       inspection = grt::inspectCategoryFile(*files, names[i], utf8, detail);
     } catch (const std::exception& error) {
-      std::fprintf(stderr, "grtbook-inspect: %s\n", error.what());
+      printError(error.what());
     }
     allValid = allValid && inspection.valid;
     if (inspection.oldActiveCount) {
@@ -150,4 +162,12 @@ int main(int argc, char** argv) {
     std::printf("%s\n", grt::conversionEstimateLine(oldCards, oldFiles).c_str());
   }
   return allValid ? 0 : 1;
+}
+
+int main(int argc, char** argv) {
+  grt::openMissingStandardStreams();
+  const int status = inspectMain(argc, argv);
+  std::fflush(stdout);
+  grt::waitForKeyIfAloneInConsole();
+  return status;
 }

@@ -9,6 +9,8 @@ namespace grt {
 struct ScreenSize {
   int columns = 0;
   int rows = 0;
+  // The words the system's own users have for the window: "the console window" on Windows.
+  std::string_view window = "the terminal";
 };
 
 // An 80-column text screen that scrolls. Texts are code page 437 bytes, one column each.

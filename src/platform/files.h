@@ -192,6 +192,10 @@ class FileSystem {
   // The names of the directory's entries of every kind, without "." and "..", in no particular
   // order. The empty name is the current directory.
   virtual std::vector<std::string> listDirectory(const std::string& directory) = 0;
+  // The current directory's full path, as the operator would type it ("/bbs/grtbook",
+  // "C:\PCB\GRTBOOK"), for messages that say where the program looked; "." when the system
+  // cannot tell.
+  virtual std::string currentDirectory() = 0;
 };
 
 }  // namespace grt

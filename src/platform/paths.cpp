@@ -7,7 +7,12 @@ namespace grt {
 std::string pathInDirectory(const std::string& directory, const std::string& name) {
   if (directory.empty()) return name;
   const bool separated = pathSeparators().find(directory.back()) != std::string_view::npos;
-  return separated ? directory + name : directory + "/" + name;
+  if (separated) return directory + name;
+  // The separator the directory is spelled with, so that no message shows a mix of the two
+  // ("C:\PCB\GRTBOOK\CAT1.DAT", not "C:\PCB\GRTBOOK/CAT1.DAT"); '/', which every system reads,
+  // for a directory without one.
+  const std::size_t last = directory.find_last_of(pathSeparators());
+  return directory + (last == std::string::npos ? '/' : directory[last]) + name;
 }
 
 std::string directoryOf(const std::string& path) {

@@ -1,8 +1,9 @@
 #pragma once
 
-// How the machine spells a path, for the code that takes one apart. Paths are joined with '/',
-// which every supported system reads; a path the system itself hands back (the end of a link
-// chain) is spelled its own way.
+// How the machine spells a path, for the code that takes one apart. Paths are joined with the
+// separator the directory is already spelled with, '/' (which every supported system reads) when
+// it has none; a path the system itself hands back (the end of a link chain) is spelled its own
+// way.
 
 #include <cstddef>
 #include <string>

@@ -5,6 +5,7 @@
 // knows which one.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,16 @@ std::vector<std::string> namesMatching(const std::string& argument);
 // Where --help sends the reader for the whole story: "man grtbook-upgrade" on POSIX; on Windows,
 // which has no man, the operator's guide and the program's manual page in HTML from the zip.
 std::string fullDocumentation(const std::string& program);
+
+// On Windows, when the program is the only process in its console (started from Explorer, a
+// shortcut or a double-click, whose window closes as the program ends): says "Press any key to
+// close this window." and waits for a key. Elsewhere, and in a console shared with cmd, nothing.
+void waitForKeyIfAloneInConsole();
+
+// The columns of the console window that standard error shows in, for messages broken at word
+// boundaries rather than by the console in mid-word (Windows); nullopt where standard error is no
+// console, and on POSIX, where the terminal's own line breaking is left as it is.
+std::optional<int> standardErrorColumns();
 
 // The machine's file system.
 std::unique_ptr<FileSystem> makeSystemFileSystem();

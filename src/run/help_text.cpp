@@ -41,7 +41,10 @@ std::string helpText(Direction direction) {
          "a file named --help or --version is reached as ./--help or ./--version.\n"
          "\n"
          "Exit status: 0 converted, or nothing to convert; 1 an error, reported on\n"
-         "standard error; 2 no file named; 3 declined at the prompt.\n"
+         "standard error; 2 no file named; 3 declined at the prompt; stopped before\n"
+         "the end: 130 by Ctrl-C, 131 by Ctrl-\\, 129 by a hangup, 143 by a\n"
+         "termination signal (on Windows: 130 Ctrl-C or Ctrl-Break, 129 the console\n"
+         "window closed, 143 a logoff or shutdown).\n"
          "\n"
          "Full documentation: " +
          fullDocumentation(program) + "\n";

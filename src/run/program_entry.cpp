@@ -16,14 +16,18 @@ namespace grt {
 
 namespace {
 
-// Each line of the message goes out with the program's name. A control byte from a file name or
-// a category name never reaches the terminal as one.
+// Each line of the message goes out with the program's name, broken at words to fit a console
+// window that would break it anywhere. A control byte from a file name or a category name never
+// reaches the terminal as one.
 void reportError(const std::string& program, const std::string& message) {
+  const std::optional<int> columns = standardErrorColumns();
   std::string text;
   std::size_t start = 0;
   for (;;) {
     const std::size_t end = message.find('\n', start);
-    text += program + ": " + withoutControlBytes(message.substr(start, end - start)) + "\n";
+    const std::string line =
+        program + ": " + withoutControlBytes(message.substr(start, end - start));
+    text += (columns ? wrappedAtWords(line, *columns) : line) + "\n";
     if (end == std::string::npos) break;
     start = end + 1;
   }
@@ -38,6 +42,7 @@ int runProgram(int argc, char** argv, Direction direction) {
   const std::string program = programName(direction);
   // Answered before the terminal or any file is touched.
   if (std::optional<int> status = answerInfoRequest(argc, argv, program, helpText(direction))) {
+    waitForKeyIfAloneInConsole();
     return *status;
   }
 
@@ -65,6 +70,7 @@ int runProgram(int argc, char** argv, Direction direction) {
   if (!message.empty()) reportError(program, message);
   if (signalNumber == 0) signalNumber = pendingInterrupt();
   if (signalNumber != 0) dieBySignal(signalNumber);
+  waitForKeyIfAloneInConsole();
   return status;
 }
 

@@ -9,6 +9,7 @@
 #include "cards/category_scan.h"
 #include "platform/signals.h"
 #include "run/door_config.h"
+#include "run/missing_categories.h"
 #include "run/prompt.h"
 #include "screen/downgrade_texts.h"
 #include "screen/screen_texts.h"
@@ -182,8 +183,15 @@ RunEnd runConversion(Platform& platform, Direction direction) {
   DoorConfig config = loadDoorConfig(platform.files, platform.commandTail);
   std::vector<std::unique_ptr<DirectoryLock>> locks;
   locks.push_back(lockOrRefuse(platform.files, "."));
-  ScanResult scan =
-      scanCategories(platform.files, static_cast<int>(config.categories.size()), direction);
+  const int n = static_cast<int>(config.categories.size());
+  const std::vector<int> missing = missingCategories(platform.files, n);
+  refuseWhenNoCategoryIsHere(platform.files, missing, config, platform.commandTail);
+  ScanResult scan;
+  try {
+    scan = scanCategories(platform.files, n, direction);
+  } catch (const ScanError& error) {
+    throw withMissingNamed(error, missing, config, platform.commandTail);
+  }
   refuseConfigurationAsTempFile(platform.files, platform.commandTail, scan);
   lockLinkedDirectories(platform.files, scan, locks);
 

@@ -86,10 +86,10 @@ void writeCentred(Console& console, std::string_view text) {
 void requireRoomForScreens(const Console& console) {
   const std::optional<ScreenSize> size = console.screenSize();
   if (!size || (size->columns >= kScreenWidth && size->rows >= kTallestScreenRows)) return;
-  throw std::runtime_error("the terminal is " + std::to_string(size->columns) + " x " +
-                           std::to_string(size->rows) + "; grtbook-upgrade needs at least " +
-                           std::to_string(kScreenWidth) + " x " +
-                           std::to_string(kTallestScreenRows));
+  throw std::runtime_error(std::string(size->window) + " is " + std::to_string(size->columns) +
+                           " x " + std::to_string(size->rows) +
+                           "; grtbook-upgrade needs at least " + std::to_string(kScreenWidth) +
+                           " x " + std::to_string(kTallestScreenRows));
 }
 
 void showUsageScreen(Console& console) {

@@ -39,6 +39,36 @@ std::string joined(const std::vector<std::string>& items, std::string_view separ
   return text;
 }
 
+std::string wrappedAtWords(std::string_view line, int width) {
+  const std::size_t room = width > 1 ? static_cast<std::size_t>(width - 1) : 1;
+  auto isContinuation = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; };
+  std::string wrapped;
+  for (;;) {
+    std::size_t columns = 0;
+    std::size_t cut = std::string_view::npos;  // the last blank that ends a line within the room
+    std::size_t i = 0;
+    for (; i < line.size(); ++i) {
+      if (isContinuation(line[i])) continue;
+      if (line[i] == ' ' && (columns <= room || cut == std::string_view::npos)) cut = i;
+      if (++columns > room && cut != std::string_view::npos) break;
+    }
+    if (i == line.size() || cut == std::string_view::npos) {
+      wrapped += line;
+      return wrapped;
+    }
+    const std::size_t next = line.find_first_not_of(' ', cut);
+    if (next == std::string_view::npos) {
+      wrapped += line;  // only blanks follow: nothing to carry to another line
+      return wrapped;
+    }
+    std::size_t end = cut;
+    while (end > 0 && line[end - 1] == ' ') --end;
+    wrapped += line.substr(0, end);
+    wrapped += '\n';
+    line.remove_prefix(next);
+  }
+}
+
 std::string withoutControlBytes(std::string_view text) {
   std::string shown(text);
   for (char& c : shown) {

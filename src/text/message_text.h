@@ -27,6 +27,12 @@ std::string withThousandsSeparators(std::int64_t n);
 std::string joined(const std::vector<std::string>& items, std::string_view separator,
                    std::string_view lastSeparator = {});
 
+// The line broken into lines ("\n" between them) at blanks, each at most `width` - 1 columns, a
+// character of UTF-8 taking one: a console window `width` columns wide then shows every word
+// whole, and no line fills the window's width (the line end after a full row would show as an
+// empty row). A word longer than that stays whole on a line of its own.
+std::string wrappedAtWords(std::string_view line, int width);
+
 // The text with every control byte (below 0x20, and 0x7F) shown as '?': a file name or a category
 // name in a message must not reach the terminal as a control sequence.
 std::string withoutControlBytes(std::string_view text);

@@ -1,21 +1,24 @@
 // A stand-in for the door on another node, for the Windows tests: it opens a file for reading and
-// writing as the door does (sharing reads and writes only), says "holding" on standard output,
-// and keeps the file open until its standard input ends.
+// writing as the door does (sharing reads and writes only), or with "read" for reading only as a
+// node that shows the cards does (sharing the same), says "holding" on standard output, and keeps
+// the file open until its standard input ends.
 //
-//   hold_open FILE
+//   hold_open FILE [read]
 
 #include <windows.h>
 
 #include <cstdio>
+#include <string_view>
 
 int wmain(int argc, wchar_t** argv) {
-  if (argc != 2) {
-    std::fputs("usage: hold_open FILE\n", stderr);
+  const bool readOnly = argc == 3 && std::wstring_view(argv[2]) == L"read";
+  if (argc != 2 && !readOnly) {
+    std::fputs("usage: hold_open FILE [read]\n", stderr);
     return 2;
   }
-  HANDLE file =
-      CreateFileW(argv[1], GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFileW(argv[1], readOnly ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     std::fprintf(stderr, "hold_open: cannot open the file: error %lu\n", GetLastError());
     return 1;

@@ -51,6 +51,7 @@ class ObservedFileSystem : public FileSystem {
   bool canGiveUser(std::uint32_t user) override { return real_.canGiveUser(user); }
   std::string ownerName(FileOwner owner) override { return real_.ownerName(owner); }
   std::vector<std::string> listDirectory(const std::string& directory) override;
+  std::string currentDirectory() override { return real_.currentDirectory(); }
 
   void observe(const FileOperation& operation) { observe_(operation); }
 

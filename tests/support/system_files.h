@@ -1,9 +1,9 @@
 #pragma once
 
 // The file system of the machine the tests run on, under one name for the tests that hold on
-// every system; the system's own words for a missing and an existing file; how many files the
-// process has open; whether a category file held for its conversion keeps the door out; and
-// whether names are kept exactly as given.
+// every system; the system's own words for a missing and an existing file and a directory; how many
+// files the process has open; whether a category file held for its conversion keeps the door out;
+// and whether names are kept exactly as given.
 
 #include <cerrno>
 #include <cstring>
@@ -16,6 +16,10 @@ namespace grt {
 using SystemFileSystem = WindowsFileSystem;
 inline std::string missingFileReason() { return systemMessage(ERROR_FILE_NOT_FOUND); }
 inline std::string existingFileReason() { return systemMessage(ERROR_FILE_EXISTS); }
+// Windows says only "Access is denied" for a folder opened as a file; the program adds why.
+inline std::string directoryReason() {
+  return systemMessage(ERROR_ACCESS_DENIED) + ": it is a folder, not a file";
+}
 inline int openFileCount() {
   DWORD count = 0;
   GetProcessHandleCount(GetCurrentProcess(), &count);
@@ -34,6 +38,7 @@ namespace grt {
 using SystemFileSystem = PosixFileSystem;
 inline std::string missingFileReason() { return std::strerror(ENOENT); }
 inline std::string existingFileReason() { return std::strerror(EEXIST); }
+inline std::string directoryReason() { return std::strerror(EISDIR); }
 inline int openFileCount() {
   int count = 0;
   DIR* dir = ::opendir("/proc/self/fd");

@@ -651,6 +651,15 @@ bool PosixFileSystem::canGiveUser(std::uint32_t user) {
 
 std::string PosixFileSystem::ownerName(FileOwner owner) { return ownerText(owner); }
 
+std::string PosixFileSystem::currentDirectory() {
+  // getcwd with no buffer allocates one as long as the path needs (glibc).
+  char* path = ::getcwd(nullptr, 0);
+  if (path == nullptr) return ".";
+  std::string name = path;
+  ::free(path);
+  return name;
+}
+
 std::vector<std::string> PosixFileSystem::listDirectory(const std::string& directory) {
   const std::string shown = directory.empty() ? "." : directory;
   DIR* dir = ::opendir(shown.c_str());

@@ -28,6 +28,7 @@ class PosixFileSystem : public FileSystem {
   bool canGiveUser(std::uint32_t user) override;
   std::string ownerName(FileOwner owner) override;
   std::vector<std::string> listDirectory(const std::string& directory) override;
+  std::string currentDirectory() override;
 };
 
 }  // namespace grt

@@ -43,6 +43,11 @@ std::vector<std::string> namesMatching(const std::string& argument) { return {ar
 
 std::string fullDocumentation(const std::string& program) { return "man " + program; }
 
+// A terminal program ends in the terminal it was started from, which stays open.
+void waitForKeyIfAloneInConsole() {}
+
+std::optional<int> standardErrorColumns() { return std::nullopt; }
+
 std::unique_ptr<FileSystem> makeSystemFileSystem() { return std::make_unique<PosixFileSystem>(); }
 
 bool standardOutputTakesUtf8() { return localeIsUtf8(); }

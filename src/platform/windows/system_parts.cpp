@@ -3,9 +3,8 @@
 #include "platform/system_parts.h"
 
 #include <windows.h>
-// shellapi.h needs the types of windows.h.
-#include <shellapi.h>
 
+#include "platform/command_line.h"
 #include "platform/system_platform.h"
 #include "platform/windows/wide_text.h"
 #include "platform/windows/windows_clock.h"
@@ -21,13 +20,39 @@ void openMissingStandardStreams() {}
 // The arguments come from the wide command line, not from argv, whose texts are in the ANSI code
 // page and have already lost every character that it lacks.
 std::vector<std::string> programArguments(int /*argc*/, char** /*argv*/) {
-  int count = 0;
-  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
-  std::vector<std::string> arguments;
-  if (wide == nullptr) return arguments;
-  for (int i = 1; i < count; ++i) arguments.push_back(utf8FromWide(wide[i]));
-  LocalFree(wide);
-  return arguments;
+  return splitWindowsCommandLine(utf8FromWide(GetCommandLineW()));
+}
+
+// A program started from Explorer, a shortcut or a double-click has a console of its own, which
+// Windows closes the moment the program ends: the operator would never read its last words. Such
+// a start (ShellExecute, or cmd's start) says how to show the new window; Wine started from a
+// Unix terminal, whose window stays, says nothing of it. A console that cmd shares stays too.
+void waitForKeyIfAloneInConsole() {
+  DWORD processes[2] = {};
+  if (GetConsoleProcessList(processes, 2) != 1) return;
+  STARTUPINFOW start{};
+  start.cb = sizeof start;
+  GetStartupInfoW(&start);
+  if ((start.dwFlags & STARTF_USESHOWWINDOW) == 0) return;
+  HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  DWORD mode = 0;
+  if (input == nullptr || input == INVALID_HANDLE_VALUE || !GetConsoleMode(input, &mode)) return;
+  const std::wstring text = L"\r\nPress any key to close this window.";
+  DWORD written = 0;
+  WriteConsoleW(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()),
+                &written, nullptr);
+  FlushConsoleInputBuffer(input);
+  INPUT_RECORD record{};
+  DWORD got = 0;
+  while (ReadConsoleInputW(input, &record, 1, &got)) {
+    if (got == 1 && record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) break;
+  }
+}
+
+std::optional<int> standardErrorColumns() {
+  CONSOLE_SCREEN_BUFFER_INFO screen{};
+  if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &screen)) return std::nullopt;
+  return screen.srWindow.Right - screen.srWindow.Left + 1;
 }
 
 // The names the files have in the zip, beside the programs.

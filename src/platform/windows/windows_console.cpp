@@ -57,7 +57,7 @@ std::optional<ScreenSize> WindowsConsole::screenSize() const {
   CONSOLE_SCREEN_BUFFER_INFO screen{};
   if (!GetConsoleScreenBufferInfo(output_, &screen)) return std::nullopt;
   return ScreenSize{screen.srWindow.Right - screen.srWindow.Left + 1,
-                    screen.srWindow.Bottom - screen.srWindow.Top + 1};
+                    screen.srWindow.Bottom - screen.srWindow.Top + 1, "the console window"};
 }
 
 // A console takes the text as UTF-16, so that the code page 437 glyphs show whatever its code

@@ -112,6 +112,11 @@ std::string entryIn(const std::string& directory, const std::string& name) {
   return directory == "." ? name : pathInDirectory(directory, name);
 }
 
+// Windows' own words for a failure to open a folder as a file, and what it was.
+std::string folderReason(DWORD error) {
+  return systemMessage(error) + ": it is a folder, not a file";
+}
+
 // Opens an existing file for reading and refuses anything but a file on disk: a directory, a
 // device such as NUL or CON, or a named pipe.
 HANDLE openRegularForReading(const std::string& name, DWORD shareMode) {
@@ -122,8 +127,8 @@ HANDLE openRegularForReading(const std::string& name, DWORD shareMode) {
     DWORD error = GetLastError();
     DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-      // Windows says only "Access is denied" for a directory.
-      throw OsError("open", name, static_cast<int>(error), "", "Is a directory");
+      // Windows says only "Access is denied" for a folder: its words, and why.
+      throw OsError("open", name, static_cast<int>(error), "", folderReason(error));
     }
     throwSystemError("open", name, error);
   }
@@ -132,7 +137,7 @@ HANDLE openRegularForReading(const std::string& name, DWORD shareMode) {
   BY_HANDLE_FILE_INFORMATION information{};
   if (!GetFileInformationByHandle(handle, &information)) throwLastError("examine", name);
   if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    throw OsError("open", name, ERROR_ACCESS_DENIED, "", "Is a directory");
+    throw OsError("open", name, ERROR_ACCESS_DENIED, "", folderReason(ERROR_ACCESS_DENIED));
   }
   return file.release();
 }
@@ -419,6 +424,22 @@ bool WindowsFileSystem::canCreateFilesIn(const std::string& directory) {
 }
 
 std::optional<std::string> WindowsFileSystem::replacementProblem(const std::string& path) {
+  // The rename that puts the conversion in the file's place opens it for DELETE, which Windows
+  // refuses while another program holds it open without sharing deletion: a door node that only
+  // reads it shares reading and writing, but not that. Asked now, before anything is drawn, the
+  // file is refused as one held open for writing is, rather than after P, when the categories
+  // before it are converted already.
+  const std::wstring wide = wideName("open", path);
+  HANDLE probe = CreateFileW(wide.c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (probe == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) {
+      throwSystemError("open", path, error);
+    }
+  } else {
+    CloseHandle(probe);
+  }
   return whyNotKept(path);
 }
 
@@ -524,6 +545,16 @@ std::vector<std::string> WindowsFileSystem::listDirectory(const std::string& dir
   FindClose(search);
   if (error != ERROR_NO_MORE_FILES) throwSystemError("read the directory", shown, error);
   return names;
+}
+
+std::string WindowsFileSystem::currentDirectory() {
+  const DWORD length = GetCurrentDirectoryW(0, nullptr);
+  if (length == 0) return ".";
+  std::wstring path(length, L'\0');
+  const DWORD written = GetCurrentDirectoryW(length, path.data());
+  if (written == 0 || written >= length) return ".";
+  path.resize(written);
+  return utf8FromWide(path);
 }
 
 std::string_view pathSeparators() { return "\\/"; }

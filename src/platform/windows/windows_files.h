@@ -47,6 +47,7 @@ class WindowsFileSystem : public FileSystem {
   bool canGiveUser(std::uint32_t user) override;
   std::string ownerName(FileOwner owner) override;
   std::vector<std::string> listDirectory(const std::string& directory) override;
+  std::string currentDirectory() override;
 };
 
 // The name of the file that lockDirectory holds in a directory.
