@@ -21,6 +21,8 @@
 #include "platform/buffered_text_file.h"
 #include "platform/errors.h"
 #include "platform/paths.h"
+#include "platform/posix/fresh_status.h"
+#include "platform/posix/posix_lock_file.h"
 #include "platform/record_positions.h"
 
 namespace grt {
@@ -77,7 +79,7 @@ class Descriptor {
 
   struct stat status() const {
     struct stat st {};
-    if (fstat(fd_, &st) != 0) throw OsError("examine", name_, errno);
+    if (freshStatus(fd_, "", AT_EMPTY_PATH, st) != 0) throw OsError("examine", name_, errno);
     return st;
   }
 
@@ -232,23 +234,40 @@ class PosixRecordFile : public RecordFile {
 
   // As cp --preserve=all: the attributes after the owner, the ACL among them, and the mode again
   // last, which on a file with an ACL sets the mask from the group bits, as the old file had them.
+  // An attribute the new file already has, with the same value (a label the directory gave it),
+  // is not set again.
   void setExtendedAttributes(const std::vector<ExtendedAttribute>& attributes) override {
     if (attributes.empty()) return;
     flushWrites();
     const mode_t permissions = file_.status().st_mode & 07777;
+    bool changed = false;
     for (const ExtendedAttribute& attribute : attributes) {
+      if (hasAttribute(attribute)) continue;
       if (::fsetxattr(file_.fd(), attribute.name.c_str(), attribute.value.data(),
                       attribute.value.size(), 0) != 0) {
-        throw OsError("set the extended attribute '" + attribute.name + "' of", name(), errno);
+        const int error = errno;
+        throw OsError("set the extended attribute '" + attribute.name + "' of", name(), error);
       }
+      changed = true;
     }
-    if (::fchmod(file_.fd(), permissions) != 0) {
-      throw OsError("set the permissions of", name(), errno);
+    if (changed && ::fchmod(file_.fd(), permissions) != 0) {
+      const int error = errno;
+      // A file system that cannot set the mode leaves it as it is: no failure while that is
+      // already the mode wanted.
+      if (unsupported(error) && (file_.status().st_mode & 07777) == permissions) return;
+      throw OsError("set the permissions of", name(), error);
     }
   }
 
  private:
   off_t readLength() const { return static_cast<off_t>(readLength_); }
+
+  bool hasAttribute(const ExtendedAttribute& attribute) const {
+    std::vector<std::uint8_t> value(attribute.value.size() + 1);
+    ssize_t length = ::fgetxattr(file_.fd(), attribute.name.c_str(), value.data(), value.size());
+    return length >= 0 && static_cast<std::size_t>(length) == attribute.value.size() &&
+           std::equal(attribute.value.begin(), attribute.value.end(), value.begin());
+  }
 
   // Reads as many whole records as the buffer holds, from record n on, stopping early only at
   // the end of the file.
@@ -261,7 +280,8 @@ class PosixRecordFile : public RecordFile {
                             offset + static_cast<off_t>(done));
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) {
-        throw OsError("read", name(), errno, atRecord(n));
+        const int error = errno;
+        throw OsError("read", name(), error, atRecord(n));
       }
       if (got == 0) break;
       done += static_cast<std::size_t>(got);
@@ -311,18 +331,25 @@ std::unique_ptr<RecordFile> createIn(int directory, const std::string& entry,
                                      std::uint32_t permissions, FileOwner owner) {
   int fd =
       ::openat(directory, entry.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) throw OsError("create", name, errno);
+  if (fd < 0) {
+    const int error = errno;
+    throw OsError("create", name, error);
+  }
   auto file = std::make_unique<PosixRecordFile>(fd, name, recordLength);
   // Run by root (through sudo, say), the new file would belong to root and the door, running as
   // its own user, could no longer read its cards. The owner goes first: chown clears the set-id
-  // bits that the permissions below may set again.
+  // bits that the permissions below may set again. Only what the new file lacks is set: a share
+  // may refuse to set even what a file already has.
   if (file->info().owner != owner &&
       ::fchown(fd, static_cast<uid_t>(owner.user), static_cast<gid_t>(owner.group)) != 0) {
-    throw OsError("set the owner of", name, errno, "to " + ownerText(owner));
+    const int error = errno;  // before the lookup of the names, which may change errno
+    throw OsError("set the owner of", name, error, "to " + ownerText(owner));
   }
   // The umask must not narrow the category file's permissions, so they are set explicitly.
-  if (::fchmod(fd, static_cast<mode_t>(permissions & 07777)) != 0) {
-    throw OsError("set the permissions of", name, errno);
+  if (file->info().permissions != (permissions & 07777) &&
+      ::fchmod(fd, static_cast<mode_t>(permissions & 07777)) != 0) {
+    const int error = errno;
+    throw OsError("set the permissions of", name, error);
   }
   return file;
 }
@@ -380,19 +407,25 @@ std::string PosixFileSystem::resolveLink(const std::string& name) {
 
 namespace {
 
-// flock on the directory itself: every process that opens the directory shares it, nothing is
-// added to the directory, and the lock goes away with the process however it ends.
+// flock on the directory itself: every process of this machine that opens the directory shares
+// it, and it goes away with the process however it ends. Beside it the lock file, which the runs
+// of other machines see (posix_lock_file.h); it goes first, while the flock still keeps this
+// machine's other runs from taking it.
 class PosixDirectoryLock : public DirectoryLock {
  public:
   explicit PosixDirectoryLock(int fd) : fd_(fd) {}
   PosixDirectoryLock(const PosixDirectoryLock&) = delete;
   PosixDirectoryLock& operator=(const PosixDirectoryLock&) = delete;
   ~PosixDirectoryLock() override {
+    lockFile_.reset();
     if (fd_ >= 0) ::close(fd_);
   }
 
+  void keep(std::unique_ptr<PosixLockFile> lockFile) { lockFile_ = std::move(lockFile); }
+
  private:
   int fd_;
+  std::unique_ptr<PosixLockFile> lockFile_;
 };
 
 }  // namespace
@@ -400,18 +433,25 @@ class PosixDirectoryLock : public DirectoryLock {
 std::unique_ptr<DirectoryLock> PosixFileSystem::lockDirectory(const std::string& directory) {
   int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) throw OsError("open the directory", directory, errno);
-  Descriptor dir(fd, directory);
+  auto lock = std::make_unique<PosixDirectoryLock>(fd);
   while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EINTR) continue;
-    if (errno == EWOULDBLOCK) return nullptr;
-    // A file system without locks (some network file systems): the checks before each rename
-    // still keep a second run from replacing a file with the wrong cards.
-    if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL) {
-      return std::make_unique<PosixDirectoryLock>(-1);
+    const int error = errno;
+    if (error == EINTR) continue;
+    if (error == EWOULDBLOCK) {
+      // Any user who can open the directory can hold its flock: it is a run only when the lock
+      // file says so.
+      if (std::optional<LockHolder> run = runningLockFileHolder(fd, directory)) {
+        throw DirectoryHeld(*run);
+      }
+      throw DirectoryHeld(LockHolder{});
     }
-    throw OsError("lock the directory", directory, errno);
+    // A file system without locks (some network file systems): the lock file alone keeps the
+    // runs apart.
+    if (error == ENOLCK || error == EOPNOTSUPP || error == EINVAL) break;
+    throw OsError("lock the directory", directory, error);
   }
-  return std::make_unique<PosixDirectoryLock>(dir.release());
+  lock->keep(PosixLockFile::take(fd, directory));
+  return lock;
 }
 
 std::optional<std::string> PosixFileSystem::replacementProblem(const std::string& /*path*/) {
@@ -434,8 +474,9 @@ class PosixDirectory : public Directory {
 
   FileInfo examine(const std::string& entry) override {
     struct stat st {};
-    if (::fstatat(dir_.fd(), entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      throw OsError("examine", nameOf(entry), errno);
+    if (freshStatus(dir_.fd(), entry.c_str(), AT_SYMLINK_NOFOLLOW, st) != 0) {
+      const int error = errno;
+      throw OsError("examine", nameOf(entry), error);
     }
     return infoOf(st);
   }
@@ -443,7 +484,10 @@ class PosixDirectory : public Directory {
   FileFlags flags(const std::string& entry) override {
     if (entry == ".") return flagsOf(dir_.fd(), path());
     int fd = ::openat(dir_.fd(), entry.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
-    if (fd < 0) throw OsError("open", nameOf(entry), errno);
+    if (fd < 0) {
+      const int error = errno;
+      throw OsError("open", nameOf(entry), error);
+    }
     Descriptor file(fd, nameOf(entry));
     return flagsOf(fd, file.name());
   }
@@ -462,13 +506,15 @@ class PosixDirectory : public Directory {
 
   void remove(const std::string& entry) override {
     if (::unlinkat(dir_.fd(), entry.c_str(), 0) != 0) {
-      throw OsError("remove", nameOf(entry), errno);
+      const int error = errno;
+      throw OsError("remove", nameOf(entry), error);
     }
   }
 
   void rename(const std::string& from, const std::string& to) override {
     if (::renameat(dir_.fd(), from.c_str(), dir_.fd(), to.c_str()) != 0) {
-      throw OsError("rename", nameOf(from), errno, "to '" + nameOf(to) + "'");
+      const int error = errno;
+      throw OsError("rename", nameOf(from), error, "to '" + nameOf(to) + "'");
     }
   }
 
