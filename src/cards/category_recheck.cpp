@@ -23,8 +23,8 @@ FreshLook lookAfresh(Directory& folder, const std::string& entry, int recordLeng
     // agree.
     if (!sameContentsAsBefore(look.info, folder.examine(entry))) return {};
     return look;
-  } catch (const FileError&) {
-    return {};  // gone, cut short or no longer a regular file: changed
+  } catch (const DataError&) {
+    return {};  // cut short or no longer a regular file: changed. A failure of the system is its own.
   }
 }
 

@@ -24,8 +24,9 @@ struct FreshLook {
 // The look of a file already open for reading.
 FreshLook lookAt(RecordFile& file, int recordLength);
 
-// The entry of `folder` opened anew. A file that can no longer be opened, holds no whole first
-// record, or is not the file its name now leads to gives an empty look, which no file matches.
+// The entry of `folder` opened anew. A file that holds no whole first record, is no longer a
+// regular file, or is not the file its name now leads to gives an empty look, which no file
+// matches; a failure of the system (the file gone, a read error) is thrown as OsError.
 FreshLook lookAfresh(Directory& folder, const std::string& entry, int recordLength);
 
 }  // namespace grt
