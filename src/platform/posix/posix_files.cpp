@@ -23,6 +23,7 @@
 #include "platform/paths.h"
 #include "platform/posix/fresh_status.h"
 #include "platform/posix/posix_lock_file.h"
+#include "platform/posix/share_check.h"
 #include "platform/record_positions.h"
 
 namespace grt {
@@ -326,6 +327,9 @@ std::string ownerText(FileOwner owner) {
   return text + ":" + (group != nullptr ? group->gr_name : std::to_string(owner.group));
 }
 
+void giveOwnerAndPermissions(RecordFile& file, int fd, const std::string& name,
+                             std::uint32_t permissions, FileOwner owner);
+
 std::unique_ptr<RecordFile> createIn(int directory, const std::string& entry,
                                      const std::string& name, int recordLength,
                                      std::uint32_t permissions, FileOwner owner) {
@@ -336,22 +340,39 @@ std::unique_ptr<RecordFile> createIn(int directory, const std::string& entry,
     throw OsError("create", name, error);
   }
   auto file = std::make_unique<PosixRecordFile>(fd, name, recordLength);
+  try {
+    giveOwnerAndPermissions(*file, fd, name, permissions, owner);
+  } catch (const OsError&) {
+    // The file this call created goes again, while the name is still that file's.
+    struct stat created {};
+    struct stat named {};
+    if (::fstat(fd, &created) == 0 &&
+        ::fstatat(directory, entry.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        created.st_dev == named.st_dev && created.st_ino == named.st_ino) {
+      ::unlinkat(directory, entry.c_str(), 0);
+    }
+    throw;
+  }
+  return file;
+}
+
+void giveOwnerAndPermissions(RecordFile& file, int fd, const std::string& name,
+                             std::uint32_t permissions, FileOwner owner) {
   // Run by root (through sudo, say), the new file would belong to root and the door, running as
   // its own user, could no longer read its cards. The owner goes first: chown clears the set-id
   // bits that the permissions below may set again. Only what the new file lacks is set: a share
   // may refuse to set even what a file already has.
-  if (file->info().owner != owner &&
+  if (file.info().owner != owner &&
       ::fchown(fd, static_cast<uid_t>(owner.user), static_cast<gid_t>(owner.group)) != 0) {
     const int error = errno;  // before the lookup of the names, which may change errno
     throw OsError("set the owner of", name, error, "to " + ownerText(owner));
   }
   // The umask must not narrow the category file's permissions, so they are set explicitly.
-  if (file->info().permissions != (permissions & 07777) &&
+  if (file.info().permissions != (permissions & 07777) &&
       ::fchmod(fd, static_cast<mode_t>(permissions & 07777)) != 0) {
     const int error = errno;
     throw OsError("set the permissions of", name, error);
   }
-  return file;
 }
 
 class PosixTextFile : public BufferedTextFile {
@@ -454,8 +475,8 @@ std::unique_ptr<DirectoryLock> PosixFileSystem::lockDirectory(const std::string&
   return lock;
 }
 
-std::optional<std::string> PosixFileSystem::replacementProblem(const std::string& /*path*/) {
-  return std::nullopt;
+std::optional<std::string> PosixFileSystem::replacementProblem(const std::string& path) {
+  return shareProblem(path);
 }
 
 namespace {

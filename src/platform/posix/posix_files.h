@@ -19,8 +19,9 @@ class PosixFileSystem : public FileSystem {
   FileInfo examine(const std::string& name) override;
   std::string resolveLink(const std::string& name) override;
   std::unique_ptr<DirectoryLock> lockDirectory(const std::string& directory) override;
-  // Nothing: what a file carries here is checked by the scan through canGiveOwner,
-  // canSetAttribute and Directory::flags, and kept by the replacement.
+  // On a local disk nothing: what a file carries is checked by the scan through canGiveOwner,
+  // canSetAttribute and Directory::flags, and kept by the replacement. On a share, what its
+  // server will not let this login keep (share_check.h).
   std::optional<std::string> replacementProblem(const std::string& path) override;
   std::shared_ptr<Directory> openDirectory(const std::string& directory) override;
   bool canSetAttribute(const std::string& name) override;
