@@ -69,7 +69,13 @@ DirectoryState readDirectoryState(const std::filesystem::path& directory) {
       item.linkTarget = std::filesystem::read_symlink(entry.path()).string();
     } else if (std::filesystem::is_regular_file(status)) {
       item.kind = EntryState::Kind::kFile;
-      item.bytes = fileBytes(entry.path());
+      // A run on Windows holds its lock file open and shares it with readers only, which the
+      // C library's open does not ask for: it is read where it can be.
+      try {
+        item.bytes = fileBytes(entry.path());
+      } catch (const std::runtime_error&) {
+        if (entry.path().filename() != kLockFileName) throw;
+      }
     } else if (std::filesystem::is_directory(status)) {
       item.kind = EntryState::Kind::kDirectory;
     }
