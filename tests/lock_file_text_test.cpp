@@ -20,8 +20,9 @@ TEST(LockFileText, NamesNoRunUnlessTheWholeTextIsARunsLock) {
       {"cut before its last line end", whole.substr(0, whole.size() - 1)},
       {"cut after its first line", whole.substr(0, whole.find('\n') + 1)},
       {"a door configuration file", "PCBoard\r\nZOL\r\n"},
-      {"no host", "grtbook lock file: a run converts the card files here\nhost \nprocess 42\n"
-                  "started 1\n"},
+      {"no host",
+       "grtbook lock file: a run converts the card files here\nhost \nprocess 42\n"
+       "started 1\n"},
       {"a process of 0",
        "grtbook lock file: a run converts the card files here\nhost a\nprocess 0\nstarted 1\n"},
       {"a process that is no number",
@@ -56,9 +57,8 @@ TEST(LockFileText, GivesAnAgeInTheUnitThatFitsIt) {
   const struct {
     std::int64_t seconds;
     const char* text;
-  } cases[] = {{-5, "0 seconds"},   {1, "1 second"},       {119, "119 seconds"},
-               {120, "2 minutes"},  {7199, "119 minutes"}, {7200, "2 hours"},
-               {172800, "2 days"}};
+  } cases[] = {{-5, "0 seconds"},     {1, "1 second"},   {119, "119 seconds"}, {120, "2 minutes"},
+               {7199, "119 minutes"}, {7200, "2 hours"}, {172800, "2 days"}};
   for (const auto& c : cases) EXPECT_EQ(ageText(c.seconds), c.text) << c.seconds;
 }
 

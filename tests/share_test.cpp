@@ -17,9 +17,9 @@
 #include "cards/card_records.h"
 #include "cards/category_replacement.h"
 #include "screen/screen_texts.h"
+#include "support/built_programs.h"
 #include "support/card_fixtures.h"
 #include "support/door_config_text.h"
-#include "support/built_programs.h"
 #include "support/fast_clock.h"
 #include "support/pty_runner.h"
 #include "support/ssh_share.h"
@@ -35,7 +35,8 @@ constexpr const char* kDoorsCard = "taken on node 2";
 
 void writeFile(const fs::path& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
@@ -126,8 +127,7 @@ TEST_F(ShareTest, TheDoorsCardTakenOnTheOtherNodeIsNeverLost) {
   std::optional<test::ExitStatus> status = run.waitForExit();
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(status->exitCode, 1) << status->describe() << run.output();
-  EXPECT_NE(run.output().find("'cat1.dat' changed while it was being converted"),
-            std::string::npos)
+  EXPECT_NE(run.output().find("'cat1.dat' changed while it was being converted"), std::string::npos)
       << run.output();
   expectNoLineEndsInSuccess(run.output());
   EXPECT_EQ(test::fileBytes(share.server() / "cat1.dat"), doorsFile)

@@ -24,7 +24,8 @@ FreshLook lookAfresh(Directory& folder, const std::string& entry, int recordLeng
     if (!sameContentsAsBefore(look.info, folder.examine(entry))) return {};
     return look;
   } catch (const DataError&) {
-    return {};  // cut short or no longer a regular file: changed. A failure of the system is its own.
+    return {};  // cut short or no longer a regular file: changed. A failure of the system is its
+                // own.
   }
 }
 

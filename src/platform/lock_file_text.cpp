@@ -38,8 +38,7 @@ std::string counted(std::int64_t n, const char* unit) {
 
 std::string lockFileText(const LockFileOwner& owner) {
   return std::string(kFirstLine) + "\nhost " + owner.host + "\nprocess " +
-         std::to_string(owner.process) + "\nstarted " + std::to_string(owner.startedSeconds) +
-         "\n";
+         std::to_string(owner.process) + "\nstarted " + std::to_string(owner.startedSeconds) + "\n";
 }
 
 std::optional<LockFileOwner> readLockFileText(std::string_view text) {

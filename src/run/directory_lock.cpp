@@ -45,10 +45,10 @@ std::string heldMessage(const LockHolder& holder, const std::string& directory,
       }
       return "'" + holder.lockFile + "' says that process " + std::to_string(holder.process) +
              " on " + withoutControlBytes(holder.host) + " started converting the card files in " +
-             where + " " + ageText(holder.ageSeconds) +
-             " ago; nothing was changed. " +
-             (holder.thisHost ? std::string("That process is not running, but the file is held: ")
-                              : std::string("A lock of another machine is never taken for ended: ")) +
+             where + " " + ageText(holder.ageSeconds) + " ago; nothing was changed. " +
+             (holder.thisHost
+                  ? std::string("That process is not running, but the file is held: ")
+                  : std::string("A lock of another machine is never taken for ended: ")) +
              removeByHand;
     case LockHolder::Kind::kUnknownFile:
       break;

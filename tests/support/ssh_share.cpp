@@ -111,7 +111,8 @@ std::string SshShare::unavailable() {
 }
 
 SshShare::SshShare(const std::string& login)
-    : server_(base_.path() / "server"), node1_(base_.path() / "node1"),
+    : server_(base_.path() / "server"),
+      node1_(base_.path() / "node1"),
       node2_(base_.path() / "node2") {
   for (const auto& directory : {server_, node1_, node2_}) {
     std::filesystem::create_directory(directory);
@@ -123,8 +124,7 @@ SshShare::SshShare(const std::string& login)
   const std::filesystem::path log = base_.path() / "log";
   const std::string keygen = findProgram("ssh-keygen");
   run({keygen, "-q", "-t", "ed25519", "-N", "", "-f", (base_.path() / "host_key").string()}, log);
-  run({keygen, "-q", "-t", "ed25519", "-N", "", "-f", (base_.path() / "client_key").string()},
-      log);
+  run({keygen, "-q", "-t", "ed25519", "-N", "", "-f", (base_.path() / "client_key").string()}, log);
   std::filesystem::copy_file(base_.path() / "client_key.pub", base_.path() / "authorized_keys");
   // sshd refuses to start without its privilege separation directory.
   ::mkdir("/run/sshd", 0755);
@@ -178,7 +178,8 @@ void SshShare::stop() {
     // A lazy unmount when a program of a failed test still has a file open there; a node that
     // was never mounted fails both, harmlessly.
     if (::system(("'" + fusermount + "' -u -q '" + node.string() + "' 2>/dev/null").c_str()) != 0) {
-      (void)!::system(("'" + fusermount + "' -u -z -q '" + node.string() + "' 2>/dev/null").c_str());
+      (void)!::system(
+          ("'" + fusermount + "' -u -z -q '" + node.string() + "' 2>/dev/null").c_str());
     }
   }
   if (sshd_ > 0) {

@@ -79,8 +79,8 @@ void removeEndedRunsFile(int directory, const std::string& judged) {
     return;
   }
   if (::renameat2(directory, aside.c_str(), directory, kLockFileName, RENAME_NOREPLACE) != 0 &&
-      (errno == EINVAL || errno == ENOSYS) && ::faccessat(directory, kLockFileName, F_OK,
-                                                          AT_SYMLINK_NOFOLLOW) != 0) {
+      (errno == EINVAL || errno == ENOSYS) &&
+      ::faccessat(directory, kLockFileName, F_OK, AT_SYMLINK_NOFOLLOW) != 0) {
     ::renameat(directory, aside.c_str(), directory, kLockFileName);
   }
 }

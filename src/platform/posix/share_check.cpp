@@ -95,9 +95,8 @@ std::optional<std::string> shareProblem(const std::string& path) {
     // owner the file already has, which changes nothing but the file's change time.
     if (::fchown(fd, st.st_uid, st.st_gid) != 0 && (errno == EPERM || errno == EACCES)) {
       const std::string user = userName(st.st_uid);
-      problem = share + " whose login cannot give files to " + user + ":" +
-                groupName(st.st_gid) + " (its owner); run the program on the server, or as " +
-                user + nothing;
+      problem = share + " whose login cannot give files to " + user + ":" + groupName(st.st_gid) +
+                " (its owner); run the program on the server, or as " + user + nothing;
     } else if (::flistxattr(fd, nullptr, 0) < 0 && !unsupported(errno)) {
       const int error = errno;
       problem = share + " whose extended attributes cannot be read (" + std::strerror(error) +

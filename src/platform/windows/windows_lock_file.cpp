@@ -129,9 +129,9 @@ std::unique_ptr<DirectoryLock> lockWithFile(const std::string& lockName,
       lockFileText({hostName(), static_cast<std::int64_t>(GetCurrentProcessId()), now()});
   for (std::size_t attempt = 0;; ++attempt) {
     const bool lastAttempt = attempt == kRetryMilliseconds.size();
-    HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
-                                FILE_SHARE_READ, nullptr, CREATE_NEW,
-                                FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    HANDLE handle =
+        CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
+                    CREATE_NEW, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
       if (!writeText(handle, text)) {
         const DWORD error = GetLastError();
