@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include <array>
-#include <ctime>
+#include <cstdint>
 #include <optional>
 
 #include "platform/lock_file_text.h"
@@ -37,7 +37,14 @@ std::string hostName() {
   return utf8FromWide(std::wstring(name, size));
 }
 
-std::int64_t now() { return static_cast<std::int64_t>(std::time(nullptr)); }
+// Seconds since 1970 (UTC), from the system's 100-nanosecond ticks since 1601.
+std::int64_t now() {
+  FILETIME time{};
+  GetSystemTimeAsFileTime(&time);
+  const std::uint64_t ticks =
+      (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+  return static_cast<std::int64_t>(ticks / 10'000'000ULL) - 11'644'473'600LL;
+}
 
 // Whether a process of this machine has that id and has not ended. A process of another user
 // that may not be asked is running all the same. This process's own id is a run that ended.
