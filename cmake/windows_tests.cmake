@@ -36,6 +36,7 @@ add_executable(grtbook_tests EXCLUDE_FROM_ALL
   tests/record_positions_test.cpp
   tests/screen_texts_test.cpp
   tests/message_text_test.cpp
+  tests/lock_file_text_test.cpp
   tests/prompt_test.cpp
   tests/run_sequence_test.cpp
   tests/whole_run_faults_test.cpp

@@ -110,10 +110,13 @@ TEST_P(KillTest, EveryInstantOfARunLeavesEachCategoryOldOrWhollyConverted) {
     SCOPED_TRACE("killed " + when + " (instant " + std::to_string(i) + ")");
     EXPECT_EQ(test::checkStoppedRun(before, converted, state), "");
     if (when.starts_with("before rename")) {
-      // Between the temporary file's sync and the rename come only closes and the last looks.
+      // Between the temporary file's sync and the rename come only closes and the last looks,
+      // one of them through a fresh open of the category file that reads its header.
       std::size_t j = i - 1;
       while (j > 0 && (instants[j].first.starts_with("before close") ||
                        instants[j].first.starts_with("before examine") ||
+                       instants[j].first.starts_with("before open") ||
+                       instants[j].first.starts_with("before read") ||
                        instants[j].first.starts_with("before exists"))) {
         --j;
       }

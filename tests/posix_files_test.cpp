@@ -197,10 +197,13 @@ TEST_F(PosixFilesTest, ADirectoryLockKeepsOutEveryOtherHolderUntilItIsDropped) {
   std::unique_ptr<DirectoryLock> first = files.lockDirectory(dir.path().string());
   ASSERT_TRUE(first);
   // Another open of the directory, in this process or another, is another holder.
-  EXPECT_FALSE(files.lockDirectory(dir.path().string()));
+  EXPECT_THROW(files.lockDirectory(dir.path().string()), DirectoryHeld);
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{kLockFileName})
+      << "the lock file other machines see is there while the lock is held";
   first.reset();
+  EXPECT_TRUE(dir.entries().empty()) << "and gone with the lock";
   EXPECT_TRUE(files.lockDirectory(dir.path().string()));
-  EXPECT_TRUE(dir.entries().empty()) << "the lock adds nothing to the directory";
+  EXPECT_TRUE(dir.entries().empty());
 }
 
 TEST_F(PosixFilesTest, ExaminesALinkAsALinkAndResolvesItsWholeChain) {

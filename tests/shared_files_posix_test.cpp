@@ -68,11 +68,16 @@ TEST_F(SharedFilesPosixTest, TwoRealRunsInOneDirectory) {
   std::optional<test::ExitStatus> status = second.waitForExit();
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(status->exitCode, 1) << status->describe();
-  EXPECT_EQ(second.errorOutput(),
-            "grtbook-upgrade: another run is converting the card files in this directory; "
-            "nothing was changed\n");
+  // The lock file names the first run, whose process is running: the message names it.
+  EXPECT_TRUE(second.errorOutput().starts_with("grtbook-upgrade: another run (process "))
+      << second.errorOutput();
+  EXPECT_TRUE(second.errorOutput().ends_with(
+      " ago) is converting the card files in this directory; nothing was changed\n"))
+      << second.errorOutput();
   EXPECT_EQ(second.output(), "") << "nothing is drawn";
-  EXPECT_EQ(test::differences(before, test::readDirectoryState(dir.path())), "");
+  test::DirectoryState during = test::readDirectoryState(dir.path());
+  EXPECT_EQ(during.erase(kLockFileName), 1u) << "the first run's lock file is there";
+  EXPECT_EQ(test::differences(before, during), "");
 
   first.type("P");
   std::optional<test::ExitStatus> firstStatus = first.waitForExit();

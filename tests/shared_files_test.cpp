@@ -220,8 +220,11 @@ TEST_F(SharedFilesTest, ASecondRunInTheSameDirectoryIsRefusedBeforeItReadsACateg
 
   EXPECT_FALSE(outcome.end.has_value());
   EXPECT_FALSE(outcome.inThePass);
-  EXPECT_EQ(outcome.error,
-            "another run is converting the card files in this directory; nothing was changed");
+  // The lock is this process's own, so no other run can be named: only that something holds it
+  // (the directory's flock on POSIX, the lock file held open on Windows).
+  EXPECT_TRUE(outcome.error.starts_with("another process ")) << outcome.error;
+  EXPECT_NE(outcome.error.find(" holds "), std::string::npos) << outcome.error;
+  EXPECT_TRUE(outcome.error.ends_with("; nothing was changed")) << outcome.error;
   for (const std::string& operation : operations) {
     EXPECT_EQ(operation.find("cat"), std::string::npos) << operation;
   }

@@ -13,6 +13,7 @@
 
 #include "platform/errors.h"
 #include "platform/paths.h"
+#include "platform/windows/wide_text.h"
 #include "platform/windows/windows_error.h"
 #include "support/temp_dir.h"
 
@@ -176,10 +177,11 @@ TEST_F(WindowsFilesTest, ASecondLockOnADirectoryIsRefusedWhileTheFirstIsHeld) {
   const std::string directory = dir.path().string();
   std::unique_ptr<DirectoryLock> first = files.lockDirectory(directory);
   ASSERT_TRUE(first);
-  EXPECT_FALSE(files.lockDirectory(directory)) << "by the full name";
+  EXPECT_THROW(files.lockDirectory(directory), DirectoryHeld) << "by the full name";
   {
     test::WorkingDirectory cwd(dir.path());
-    EXPECT_FALSE(files.lockDirectory(".")) << "by another name of the same directory";
+    EXPECT_THROW(files.lockDirectory("."), DirectoryHeld)
+        << "by another name of the same directory";
   }
   test::TempDir other;
   EXPECT_TRUE(files.lockDirectory(other.path().string())) << "another directory is free";
@@ -194,6 +196,30 @@ TEST_F(WindowsFilesTest, ASecondLockOnADirectoryIsRefusedWhileTheFirstIsHeld) {
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"cat1.dat"}) << "the lock file is gone";
   std::unique_ptr<DirectoryLock> again = files.lockDirectory(directory);
   EXPECT_TRUE(again) << "free again once the first is dropped";
+}
+
+// A grtbook.lck the run did not create is never deleted: a file of another program (or a
+// configuration file of that name) is refused and kept; one left by an ended run of this machine
+// is taken over, and kept at the end too.
+TEST_F(WindowsFilesTest, ALockFileTheRunDidNotCreateIsNeverDeleted) {
+  const std::string directory = dir.path().string();
+  dir.writeText(kLockFileName, "PCBoard\r\n");
+  EXPECT_THROW(files.lockDirectory(directory), DirectoryHeld);
+  const std::vector<std::uint8_t> kept = dir.readBytes(kLockFileName);
+  EXPECT_EQ(std::string(kept.begin(), kept.end()), "PCBoard\r\n");
+
+  wchar_t host[MAX_COMPUTERNAME_LENGTH + 1] = {};
+  DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
+  ASSERT_TRUE(GetComputerNameW(host, &size));
+  // This process's own id in a lock file is a run that has ended.
+  std::string ended = "grtbook lock file: a run converts the card files here\nhost " +
+                      utf8FromWide(std::wstring(host, size)) + "\nprocess " +
+                      std::to_string(GetCurrentProcessId()) + "\nstarted 1\n";
+  dir.writeText(kLockFileName, ended);
+  std::unique_ptr<DirectoryLock> lock = files.lockDirectory(directory);
+  ASSERT_TRUE(lock);
+  lock.reset();
+  EXPECT_TRUE(dir.exists(kLockFileName)) << "taken over, not created: kept";
 }
 
 TEST_F(WindowsFilesTest, ExamineTellsFilesApartByIdentityAndSeesEachWrite) {

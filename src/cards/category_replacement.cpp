@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "cards/card_records.h"
+#include "cards/category_recheck.h"
 #include "platform/paths.h"
 
 namespace grt {
@@ -85,6 +86,7 @@ void replaceCategory(FileSystem& files, const CategoryStatus& scanned, CategoryL
     input = folder.openRecordFile(entry, recordLengthOf(from));
     const FileInfo read = input->info();
     if (!sameContentsAsBefore(category.info, read)) throw changedWhileConverting(category);
+    const FreshLook readLook = lookAt(*input, recordLengthOf(from));
     const std::vector<ExtendedAttribute> attributes = input->extendedAttributes();
     output = folder.createRecordFile(kTempFileName, newRecordLength, read.permissions, read.owner);
     ownsTemp = true;
@@ -99,9 +101,12 @@ void replaceCategory(FileSystem& files, const CategoryStatus& scanned, CategoryL
     output->close();
     output.reset();
 
-    // The last look before the rename, as close to it as it can be. What the door writes in the
-    // moment between the two is the one change that cannot be seen.
-    if (!sameContentsAsBefore(read, folder.examine(entry))) throw changedWhileConverting(category);
+    // The last look before the rename, as close to it as it can be, and past every cache: the
+    // header's count through a fresh open, the size and time asked of the file system anew. What
+    // the door writes in the moment between the two is the one change that cannot be seen.
+    if (lookAfresh(folder, entry, recordLengthOf(from)) != readLook) {
+      throw changedWhileConverting(category);
+    }
     if (!folder.exists(kTempFileName) || folder.examine(kTempFileName).identity != *written) {
       ownsTemp = false;  // not this run's file: it stays as its writer left it
       throw DataError(tempPath, "was replaced by another program while '" + category.fileName +

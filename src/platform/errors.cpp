@@ -36,7 +36,8 @@ std::string signalName(int signalNumber) {
 
 OsError::OsError(std::string operation, std::string fileName, int errorNumber, std::string detail)
     : OsError(std::move(operation), std::move(fileName), errorNumber, std::move(detail),
-              std::strerror(errorNumber)) {}
+              // A failure whose reason was lost never reads as "Success".
+              errorNumber != 0 ? std::strerror(errorNumber) : "the system gave no reason") {}
 
 OsError::OsError(std::string operation, std::string fileName, int errorNumber, std::string detail,
                  const std::string& reason)

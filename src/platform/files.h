@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,44 @@ class DirectoryLock {
   virtual ~DirectoryLock() = default;
 };
 
+// The file a run keeps in each directory it works in for as long as it holds the directory's
+// lock, so that runs on other machines that reach the directory through a network share see it.
+inline constexpr const char* kLockFileName = "grtbook.lck";
+
+// Who holds a directory's lock, as far as a process that could not take it can tell.
+struct LockHolder {
+  enum class Kind {
+    // A process of this machine holds the directory's own lock: a run, or any program of any
+    // user who can open the directory.
+    kLocalLock,
+    // Some process holds the lock file open (Windows, where an open file shuts others out on
+    // every node), and what the file says names no run of this machine that is running.
+    kHeldOpen,
+    // The lock file names a run: its machine, its process and how long ago it started.
+    kRun,
+    // A lock file is there that names no run: one being written, or another program's file.
+    kUnknownFile,
+  };
+  Kind kind = Kind::kLocalLock;
+  std::string lockFile;  // the lock file as messages name it
+  std::string host;
+  std::int64_t process = 0;
+  std::int64_t ageSeconds = 0;
+  bool thisHost = false;  // the run is of this machine
+  bool running = false;   // and its process is running
+};
+
+// Thrown by FileSystem::lockDirectory when another holds the lock.
+class DirectoryHeld : public std::runtime_error {
+ public:
+  explicit DirectoryHeld(LockHolder holder)
+      : std::runtime_error("the directory's lock is held"), holder_(std::move(holder)) {}
+  const LockHolder& holder() const { return holder_; }
+
+ private:
+  LockHolder holder_;
+};
+
 // A directory opened once and held for as long as this lives. Whatever is renamed or swapped along
 // the path that led to it afterwards, every operation here is done in this one directory, and an
 // entry is a single name that is never followed when it is a symbolic link.
@@ -172,8 +211,11 @@ class FileSystem {
   // process runs as. Fails as resolveLink does for a link that leads nowhere. Windows weighs none
   // (see docs/windows.md): this default is its.
   virtual std::vector<LinkOnTheWay> foreignLinks(const std::string& /*name*/) { return {}; }
-  // An exclusive lock on the directory, shared by every process that asks for it; nullptr when
-  // another holds it. Where the file system has no locks, a lock that holds nothing.
+  // An exclusive lock on the directory, shared by every process that asks for it, on this machine
+  // and on every other that reaches the directory: the lock file kLockFileName, created there and
+  // removed again as the lock is dropped, unless it is no longer this run's. Throws DirectoryHeld
+  // when another holds it. Where this user can create no file there, the lock keeps out only the
+  // runs of this machine: such a run writes nothing there either.
   virtual std::unique_ptr<DirectoryLock> lockDirectory(const std::string& directory) = 0;
   // What keeps this process from replacing the file at path with a converted copy that carries
   // what it carries (an attribute that forbids the replacement, security it cannot copy), in words

@@ -8,6 +8,7 @@
 #include "cards/category_conversion.h"
 #include "cards/category_scan.h"
 #include "platform/signals.h"
+#include "run/directory_lock.h"
 #include "run/door_config.h"
 #include "run/missing_categories.h"
 #include "run/prompt.h"
@@ -123,30 +124,16 @@ std::optional<RunEnd> askToDowngrade(Platform& platform, const ScanResult& scan)
   return std::nullopt;
 }
 
-const char* const kAnotherRun = "another run is converting the card files in ";
-
-// Only one run at a time may work on a directory's card files: a second one would take the first
-// one's temporary file for a leftover. The lock is held until the run ends, however it ends.
-std::unique_ptr<DirectoryLock> lockOrRefuse(FileSystem& files, const std::string& directory) {
-  std::unique_ptr<DirectoryLock> lock = files.lockDirectory(directory);
-  if (!lock) {
-    throw std::runtime_error(
-        kAnotherRun + (directory == "." ? std::string("this directory") : "'" + directory + "'") +
-        "; nothing was changed");
-  }
-  return lock;
-}
-
 // The directories that linked category files lie in are locked too, each once: another node's
 // run may reach the same files through links of its own.
-void lockLinkedDirectories(FileSystem& files, const ScanResult& scan,
+void lockLinkedDirectories(FileSystem& files, const ScanResult& scan, Direction direction,
                            std::vector<std::unique_ptr<DirectoryLock>>& locks) {
   std::vector<FileIdentity> locked{files.examine(".").identity};
   for (const CategoryStatus& category : scan.categories) {
     if (!needsConversion(category) || category.directory == ".") continue;
     FileIdentity identity = category.folder->info().identity;
     if (std::find(locked.begin(), locked.end(), identity) != locked.end()) continue;
-    locks.push_back(lockOrRefuse(files, category.directory));
+    locks.push_back(lockOrRefuse(files, category.directory, direction));
     locked.push_back(identity);
   }
 }
@@ -181,11 +168,13 @@ RunEnd runConversion(Platform& platform, Direction direction) {
 
   // Everything is read and checked before the screen changes or a question is asked.
   DoorConfig config = loadDoorConfig(platform.files, platform.commandTail);
-  std::vector<std::unique_ptr<DirectoryLock>> locks;
-  locks.push_back(lockOrRefuse(platform.files, "."));
+  refuseConfigurationAsLockFile(platform.files, platform.commandTail, direction);
+  // A directory that holds none of the category files is no door's: no lock file is made there.
   const int n = static_cast<int>(config.categories.size());
   const std::vector<int> missing = missingCategories(platform.files, n);
   refuseWhenNoCategoryIsHere(platform.files, missing, config, platform.commandTail);
+  std::vector<std::unique_ptr<DirectoryLock>> locks;
+  locks.push_back(lockOrRefuse(platform.files, ".", direction));
   ScanResult scan;
   try {
     scan = scanCategories(platform.files, n, direction);
@@ -193,7 +182,7 @@ RunEnd runConversion(Platform& platform, Direction direction) {
     throw withMissingNamed(error, missing, config, platform.commandTail);
   }
   refuseConfigurationAsTempFile(platform.files, platform.commandTail, scan);
-  lockLinkedDirectories(platform.files, scan, locks);
+  lockLinkedDirectories(platform.files, scan, direction, locks);
 
   const std::optional<RunEnd> early =
       upgrade ? askToUpgrade(platform, config, scan) : askToDowngrade(platform, scan);

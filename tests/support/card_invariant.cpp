@@ -69,9 +69,13 @@ DirectoryState readDirectoryState(const std::filesystem::path& directory) {
       item.linkTarget = std::filesystem::read_symlink(entry.path()).string();
     } else if (std::filesystem::is_regular_file(status)) {
       item.kind = EntryState::Kind::kFile;
-      // A run on Windows holds its lock file open unshared for as long as it lasts: it cannot be
-      // read then, and it holds nothing anyway.
-      if (entry.path().filename() != "grtbook.lck") item.bytes = fileBytes(entry.path());
+      // A run on Windows holds its lock file open and shares it with readers only, which the
+      // C library's open does not ask for: it is read where it can be.
+      try {
+        item.bytes = fileBytes(entry.path());
+      } catch (const std::runtime_error&) {
+        if (entry.path().filename() != kLockFileName) throw;
+      }
     } else if (std::filesystem::is_directory(status)) {
       item.kind = EntryState::Kind::kDirectory;
     }
@@ -118,7 +122,7 @@ std::string checkStoppedRun(const DirectoryState& before, const DirectoryState& 
     auto old = before.find(name);
     auto done = converted.find(name);
     if (old == before.end() && done == converted.end()) {
-      if (name != kTempFileName) problems += name + " should not exist\n";
+      if (name != kTempFileName && name != kLockFileName) problems += name + " should not exist\n";
       continue;
     }
     problems += checkEntry(name, old == before.end() ? nullptr : &old->second,

@@ -43,7 +43,7 @@ bool sameConversion(const Bytes& converted, const Bytes& reference);
 // of the same database. Each returns an empty text when the state holds, else what is wrong.
 //
 // After a stop: every file is as before or, when the run changes it, as converted (date codes
-// aside); only "grtbook.tmp" may be new.
+// aside); only "grtbook.tmp" and the stopped run's lock file "grtbook.lck" may be new.
 std::string checkStoppedRun(const DirectoryState& before, const DirectoryState& converted,
                             const DirectoryState& now);
 // After a run that finished: everything as converted (date codes aside), no temporary file.

@@ -22,6 +22,9 @@
 #include "platform/buffered_text_file.h"
 #include "platform/errors.h"
 #include "platform/paths.h"
+#include "platform/posix/fresh_status.h"
+#include "platform/posix/posix_lock_file.h"
+#include "platform/posix/share_check.h"
 #include "platform/record_positions.h"
 
 namespace grt {
@@ -78,7 +81,7 @@ class Descriptor {
 
   struct stat status() const {
     struct stat st {};
-    if (fstat(fd_, &st) != 0) throw OsError("examine", name_, errno);
+    if (freshStatus(fd_, "", AT_EMPTY_PATH, st) != 0) throw OsError("examine", name_, errno);
     return st;
   }
 
@@ -241,30 +244,46 @@ class PosixRecordFile : public RecordFile {
   // As cp --preserve=all: the attributes after the owner, the ACL among them, and the mode
   // last, which on a file with an ACL sets the mask from the group bits, as the old file had them.
   // Until then a new file is its owner's to write (0600), which setting a user.* attribute needs.
+  // An attribute the new file already has, with the same value (a label the directory gave it),
+  // is not set again.
   void setExtendedAttributes(const std::vector<ExtendedAttribute>& attributes) override {
     flushWrites();
     const mode_t permissions = permissions_.value_or(file_.status().st_mode & 07777);
     bool ownAcl = false;
     for (const ExtendedAttribute& attribute : attributes) {
       ownAcl = ownAcl || attribute.name == kAccessAcl;
+      if (hasAttribute(attribute)) continue;
       if (::fsetxattr(file_.fd(), attribute.name.c_str(), attribute.value.data(),
                       attribute.value.size(), 0) != 0) {
-        throw OsError("set the extended attribute '" + attribute.name + "' of", name(), errno);
+        const int error = errno;
+        throw OsError("set the extended attribute '" + attribute.name + "' of", name(), error);
       }
     }
     // A directory with a default ACL gives every file created in it that ACL: the old file's
     // rights are only kept when the new file carries no ACL the old one did not.
-    if (!ownAcl && ::fremovexattr(file_.fd(), kAccessAcl) != 0 && errno != ENODATA &&
-        !unsupported(errno)) {
-      throw OsError("remove the inherited ACL of", name(), errno);
+    if (!ownAcl && ::fremovexattr(file_.fd(), kAccessAcl) != 0) {
+      const int error = errno;
+      if (error != ENODATA && !unsupported(error)) {
+        throw OsError("remove the inherited ACL of", name(), error);
+      }
     }
-    if (::fchmod(file_.fd(), permissions) != 0) {
-      throw OsError("set the permissions of", name(), errno);
+    // Only a mode the file lacks is set: a share may refuse even to set the mode it has.
+    if ((file_.status().st_mode & 07777) != permissions &&
+        ::fchmod(file_.fd(), permissions) != 0) {
+      const int error = errno;
+      throw OsError("set the permissions of", name(), error);
     }
   }
 
  private:
   off_t readLength() const { return static_cast<off_t>(readLength_); }
+
+  bool hasAttribute(const ExtendedAttribute& attribute) const {
+    std::vector<std::uint8_t> value(attribute.value.size() + 1);
+    ssize_t length = ::fgetxattr(file_.fd(), attribute.name.c_str(), value.data(), value.size());
+    return length >= 0 && static_cast<std::size_t>(length) == attribute.value.size() &&
+           std::equal(attribute.value.begin(), attribute.value.end(), value.begin());
+  }
 
   // Reads as many whole records as the buffer holds, from record n on, stopping early only at
   // the end of the file.
@@ -277,7 +296,8 @@ class PosixRecordFile : public RecordFile {
                             offset + static_cast<off_t>(done));
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) {
-        throw OsError("read", name(), errno, atRecord(n));
+        const int error = errno;
+        throw OsError("read", name(), error, atRecord(n));
       }
       if (got == 0) break;
       done += static_cast<std::size_t>(got);
@@ -323,25 +343,53 @@ std::string ownerText(FileOwner owner) {
   return text + ":" + (group != nullptr ? group->gr_name : std::to_string(owner.group));
 }
 
+void giveOwnerAndPermissions(PosixRecordFile& file, int fd, const std::string& name,
+                             std::uint32_t permissions, FileOwner owner);
+
 std::unique_ptr<RecordFile> createIn(int directory, const std::string& entry,
                                      const std::string& name, int recordLength,
                                      std::uint32_t permissions, FileOwner owner) {
   int fd =
       ::openat(directory, entry.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) throw OsError("create", name, errno);
+  if (fd < 0) {
+    const int error = errno;
+    throw OsError("create", name, error);
+  }
   auto file = std::make_unique<PosixRecordFile>(fd, name, recordLength);
+  try {
+    giveOwnerAndPermissions(*file, fd, name, permissions, owner);
+  } catch (const OsError&) {
+    // The file this call created goes again, while the name is still that file's.
+    struct stat created {};
+    struct stat named {};
+    if (::fstat(fd, &created) == 0 &&
+        ::fstatat(directory, entry.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        created.st_dev == named.st_dev && created.st_ino == named.st_ino) {
+      ::unlinkat(directory, entry.c_str(), 0);
+    }
+    throw;
+  }
+  return file;
+}
+
+void giveOwnerAndPermissions(PosixRecordFile& file, int fd, const std::string& name,
+                             std::uint32_t permissions, FileOwner owner) {
   // Run by root (through sudo, say), the new file would belong to root and the door, running as
   // its own user, could no longer read its cards. The owner goes first: chown clears the set-id
-  // bits that the permissions given last may set again.
-  if (file->info().owner != owner &&
+  // bits that the permissions below may set again. Only what the new file lacks is set: a share
+  // may refuse to set even what a file already has.
+  if (file.info().owner != owner &&
       ::fchown(fd, static_cast<uid_t>(owner.user), static_cast<gid_t>(owner.group)) != 0) {
-    throw OsError("set the owner of", name, errno, "to " + ownerText(owner));
+    const int error = errno;  // before the lookup of the names, which may change errno
+    throw OsError("set the owner of", name, error, "to " + ownerText(owner));
   }
   // The owner's alone while it is written, whatever the umask: the category file's permissions
   // (a read-only file's too) come last, after the attributes, and the umask must not narrow them.
-  if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0) throw OsError("set the permissions of", name, errno);
-  file->givePermissionsLast(static_cast<mode_t>(permissions & 07777));
-  return file;
+  if (file.info().permissions != (S_IRUSR | S_IWUSR) && ::fchmod(fd, S_IRUSR | S_IWUSR) != 0) {
+    const int error = errno;
+    throw OsError("set the permissions of", name, error);
+  }
+  file.givePermissionsLast(static_cast<mode_t>(permissions & 07777));
 }
 
 class PosixTextFile : public BufferedTextFile {
@@ -475,19 +523,25 @@ std::vector<LinkOnTheWay> PosixFileSystem::foreignLinks(const std::string& name)
 
 namespace {
 
-// flock on the directory itself: every process that opens the directory shares it, nothing is
-// added to the directory, and the lock goes away with the process however it ends.
+// flock on the directory itself: every process of this machine that opens the directory shares
+// it, and it goes away with the process however it ends. Beside it the lock file, which the runs
+// of other machines see (posix_lock_file.h); it goes first, while the flock still keeps this
+// machine's other runs from taking it.
 class PosixDirectoryLock : public DirectoryLock {
  public:
   explicit PosixDirectoryLock(int fd) : fd_(fd) {}
   PosixDirectoryLock(const PosixDirectoryLock&) = delete;
   PosixDirectoryLock& operator=(const PosixDirectoryLock&) = delete;
   ~PosixDirectoryLock() override {
+    lockFile_.reset();
     if (fd_ >= 0) ::close(fd_);
   }
 
+  void keep(std::unique_ptr<PosixLockFile> lockFile) { lockFile_ = std::move(lockFile); }
+
  private:
   int fd_;
+  std::unique_ptr<PosixLockFile> lockFile_;
 };
 
 }  // namespace
@@ -495,18 +549,25 @@ class PosixDirectoryLock : public DirectoryLock {
 std::unique_ptr<DirectoryLock> PosixFileSystem::lockDirectory(const std::string& directory) {
   int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) throw OsError("open the directory", directory, errno);
-  Descriptor dir(fd, directory);
+  auto lock = std::make_unique<PosixDirectoryLock>(fd);
   while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EINTR) continue;
-    if (errno == EWOULDBLOCK) return nullptr;
-    // A file system without locks (some network file systems): the checks before each rename
-    // still keep a second run from replacing a file with the wrong cards.
-    if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL) {
-      return std::make_unique<PosixDirectoryLock>(-1);
+    const int error = errno;
+    if (error == EINTR) continue;
+    if (error == EWOULDBLOCK) {
+      // Any user who can open the directory can hold its flock: it is a run only when the lock
+      // file says so.
+      if (std::optional<LockHolder> run = runningLockFileHolder(fd, directory)) {
+        throw DirectoryHeld(*run);
+      }
+      throw DirectoryHeld(LockHolder{});
     }
-    throw OsError("lock the directory", directory, errno);
+    // A file system without locks (some network file systems): the lock file alone keeps the
+    // runs apart.
+    if (error == ENOLCK || error == EOPNOTSUPP || error == EINVAL) break;
+    throw OsError("lock the directory", directory, error);
   }
-  return std::make_unique<PosixDirectoryLock>(dir.release());
+  lock->keep(PosixLockFile::take(fd, directory));
+  return lock;
 }
 
 namespace {
@@ -538,7 +599,7 @@ std::optional<std::string> PosixFileSystem::replacementProblem(const std::string
            "can be renamed over a mount point; unmount it (umount " +
            path + ") and run the program again";
   }
-  return std::nullopt;
+  return shareProblem(path);
 }
 
 namespace {
@@ -557,8 +618,9 @@ class PosixDirectory : public Directory {
 
   FileInfo examine(const std::string& entry) override {
     struct stat st {};
-    if (::fstatat(dir_.fd(), entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      throw OsError("examine", nameOf(entry), errno);
+    if (freshStatus(dir_.fd(), entry.c_str(), AT_SYMLINK_NOFOLLOW, st) != 0) {
+      const int error = errno;
+      throw OsError("examine", nameOf(entry), error);
     }
     return infoOf(st);
   }
@@ -566,7 +628,10 @@ class PosixDirectory : public Directory {
   FileFlags flags(const std::string& entry) override {
     if (entry == ".") return flagsOf(dir_.fd(), path());
     int fd = ::openat(dir_.fd(), entry.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
-    if (fd < 0) throw OsError("open", nameOf(entry), errno);
+    if (fd < 0) {
+      const int error = errno;
+      throw OsError("open", nameOf(entry), error);
+    }
     Descriptor file(fd, nameOf(entry));
     return flagsOf(fd, file.name());
   }
@@ -585,13 +650,15 @@ class PosixDirectory : public Directory {
 
   void remove(const std::string& entry) override {
     if (::unlinkat(dir_.fd(), entry.c_str(), 0) != 0) {
-      throw OsError("remove", nameOf(entry), errno);
+      const int error = errno;
+      throw OsError("remove", nameOf(entry), error);
     }
   }
 
   void rename(const std::string& from, const std::string& to) override {
     if (::renameat(dir_.fd(), from.c_str(), dir_.fd(), to.c_str()) != 0) {
-      throw OsError("rename", nameOf(from), errno, "to '" + nameOf(to) + "'");
+      const int error = errno;
+      throw OsError("rename", nameOf(from), error, "to '" + nameOf(to) + "'");
     }
   }
 

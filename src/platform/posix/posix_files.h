@@ -20,7 +20,9 @@ class PosixFileSystem : public FileSystem {
   std::string resolveLink(const std::string& name) override;
   std::vector<LinkOnTheWay> foreignLinks(const std::string& name) override;
   std::unique_ptr<DirectoryLock> lockDirectory(const std::string& directory) override;
-  // A file something is mounted on.
+  // A file something is mounted on; on a share, what its server will not let this login keep
+  // (share_check.h). What a file carries on a local disk is checked by the scan through
+  // canGiveOwner, canSetAttribute and Directory::flags, and kept by the replacement.
   std::optional<std::string> replacementProblem(const std::string& path) override;
   std::shared_ptr<Directory> openDirectory(const std::string& directory) override;
   bool canSetAttribute(const std::string& name) override;

@@ -11,6 +11,7 @@
 #include "platform/record_positions.h"
 #include "platform/windows/wide_text.h"
 #include "platform/windows/windows_error.h"
+#include "platform/windows/windows_lock_file.h"
 #include "platform/windows/windows_security.h"
 
 namespace grt {
@@ -344,59 +345,9 @@ std::string WindowsFileSystem::resolveLink(const std::string& name) {
   return utf8FromWide(path);
 }
 
-const char* const kDirectoryLockName = "grtbook.lck";
-
-namespace {
-
-class WindowsDirectoryLock : public DirectoryLock {
- public:
-  WindowsDirectoryLock(HANDLE handle, std::string name) : file_(handle, std::move(name)) {}
-
- private:
-  Handle file_;  // INVALID_HANDLE_VALUE for the lock that holds nothing
-};
-
-}  // namespace
-
-// A lock file, grtbook.lck, created (or taken over) with share mode 0 and
-// FILE_FLAG_DELETE_ON_CLOSE: while one run holds it no other process can open it, and Windows
-// deletes it when its handle closes, however the process ends, so no stale lock survives a run.
-// The share mode is kept by the file server too, so runs on two machines of a network share
-// exclude each other as well. The directory's own handle cannot be the lock: the only accesses
-// that share modes guard are read, write and delete, and a directory opened with any of them
-// unshared refuses, besides a second run, every listing of the directory or the opening of its
-// parent that MoveFileExW makes to replace a file in it, the program's own replacement included.
-// A named mutex would leave the directory untouched, but it is local to one machine and must be
-// named after the directory's identity, which differs across a network share.
+// See windows_lock_file.cpp.
 std::unique_ptr<DirectoryLock> WindowsFileSystem::lockDirectory(const std::string& directory) {
-  const std::string lockName = entryIn(directory, kDirectoryLockName);
-  const std::wstring wide = wideName("lock the directory", lockName);
-  for (std::size_t attempt = 0;; ++attempt) {
-    HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ | DELETE, 0, nullptr, OPEN_ALWAYS,
-                                FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY |
-                                    FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT,
-                                nullptr);
-    if (handle != INVALID_HANDLE_VALUE) {
-      return std::make_unique<WindowsDirectoryLock>(handle, lockName);
-    }
-    const DWORD error = GetLastError();
-    if (error == ERROR_SHARING_VIOLATION) return nullptr;  // another run holds it
-    const bool lockFileThere = GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES;
-    if (error == ERROR_ACCESS_DENIED && lockFileThere) {
-      // Being deleted as its last holder lets go (a scanner may look at it for a moment), or a
-      // file of that name that is not this program's to take: another run for all it can tell.
-      if (attempt == kRenameRetryMilliseconds.size()) return nullptr;
-      Sleep(kRenameRetryMilliseconds[attempt]);
-      continue;
-    }
-    if (error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT ||
-        error == ERROR_NOT_SUPPORTED) {
-      // This user can create nothing here, so this run writes nothing here either: the scan
-      // refuses every category file in the directory. Nothing needs keeping out.
-      return std::make_unique<WindowsDirectoryLock>(INVALID_HANDLE_VALUE, lockName);
-    }
-    throwSystemError("lock the directory", directory, error);
-  }
+  return lockWithFile(entryIn(directory, kLockFileName), directory);
 }
 
 // Whether a file can be created there is asked of the file system itself: a probe file of a name

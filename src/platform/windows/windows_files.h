@@ -32,8 +32,8 @@ class WindowsFileSystem : public FileSystem {
   void rename(const std::string& from, const std::string& to);
   // Nothing to do: the rename was written through before it returned.
   void syncDirectory(const std::string& directory);
-  // A hidden lock file held with share mode 0 and deleted on close; see windows_files.cpp for why
-  // not the directory's own handle.
+  // A hidden lock file, kLockFileName, held open for reading only by others and deleted by the
+  // run that created it; see windows_lock_file.cpp.
   std::unique_ptr<DirectoryLock> lockDirectory(const std::string& directory) override;
   // Creates and drops a probe file there; see windows_files.cpp.
   bool canCreateFilesIn(const std::string& directory);
@@ -49,8 +49,5 @@ class WindowsFileSystem : public FileSystem {
   std::vector<std::string> listDirectory(const std::string& directory) override;
   std::string currentDirectory() override;
 };
-
-// The name of the file that lockDirectory holds in a directory.
-extern const char* const kDirectoryLockName;
 
 }  // namespace grt

@@ -1,0 +1,110 @@
+#include "platform/posix/share_check.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace grt {
+
+namespace {
+
+// The types whose owners, modes, attributes and inode numbers are a local disk's.
+bool knownLocal(long type) {
+  switch (static_cast<unsigned long>(type)) {
+    case 0xEF53:      // ext2, ext3, ext4
+    case 0x58465342:  // xfs
+    case 0x9123683E:  // btrfs
+    case 0x01021994:  // tmpfs
+    case 0x858458F6:  // ramfs
+    case 0x794C7630:  // overlayfs
+    case 0x2FC12FC1:  // zfs
+    case 0xF2F52010:  // f2fs
+    case 0x3153464A:  // jfs
+    case 0x52654973:  // reiserfs
+    case 0xCA451A4E:  // bcachefs
+    case 0x3434:      // nilfs
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The type the mount table gives the file system of device `device`.
+std::string mountedType(dev_t device) {
+  std::ifstream table("/proc/self/mountinfo");
+  const std::string wanted = std::to_string(major(device)) + ":" + std::to_string(minor(device));
+  for (std::string line; std::getline(table, line);) {
+    std::istringstream fields(line);
+    std::string id, parent, numbers;
+    fields >> id >> parent >> numbers;
+    if (numbers != wanted) continue;
+    const std::size_t separator = line.find(" - ");
+    if (separator == std::string::npos) continue;
+    std::istringstream rest(line.substr(separator + 3));
+    std::string type;
+    rest >> type;
+    if (!type.empty()) return type;
+  }
+  return "";
+}
+
+std::string userName(uid_t user) {
+  const struct passwd* entry = ::getpwuid(user);
+  return entry != nullptr ? entry->pw_name : std::to_string(user);
+}
+
+std::string groupName(gid_t group) {
+  const struct group* entry = ::getgrgid(group);
+  return entry != nullptr ? entry->gr_name : std::to_string(group);
+}
+
+bool unsupported(int error) { return error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS; }
+
+}  // namespace
+
+std::string shareTypeOf(const std::string& path) {
+  struct statfs fs {};
+  if (::statfs(path.c_str(), &fs) != 0 || knownLocal(fs.f_type)) return "";
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return "";
+  const std::string type = mountedType(st.st_dev);
+  return type.empty() ? "unknown" : type;
+}
+
+std::optional<std::string> shareProblem(const std::string& path) {
+  const std::string type = shareTypeOf(path);
+  if (type.empty()) return std::nullopt;
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;  // the scan's own open says why
+  struct stat st {};
+  std::optional<std::string> problem;
+  const std::string share = "is on a " + type + " share";
+  const std::string nothing = "; nothing was changed";
+  if (::fstat(fd, &st) == 0) {
+    // The server decides who may own a file there, not this machine: it is asked by setting the
+    // owner the file already has, which changes nothing but the file's change time.
+    if (::fchown(fd, st.st_uid, st.st_gid) != 0 && (errno == EPERM || errno == EACCES)) {
+      const std::string user = userName(st.st_uid);
+      problem = share + " whose login cannot give files to " + user + ":" + groupName(st.st_gid) +
+                " (its owner); run the program on the server, or as " + user + nothing;
+    } else if (::flistxattr(fd, nullptr, 0) < 0 && !unsupported(errno)) {
+      const int error = errno;
+      problem = share + " whose extended attributes cannot be read (" + std::strerror(error) +
+                "); run the program on the server" + nothing;
+    }
+  }
+  ::close(fd);
+  return problem;
+}
+
+}  // namespace grt
