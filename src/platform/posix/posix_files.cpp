@@ -268,8 +268,7 @@ class PosixRecordFile : public RecordFile {
       }
     }
     // Only a mode the file lacks is set: a share may refuse even to set the mode it has.
-    if ((file_.status().st_mode & 07777) != permissions &&
-        ::fchmod(file_.fd(), permissions) != 0) {
+    if ((file_.status().st_mode & 07777) != permissions && ::fchmod(file_.fd(), permissions) != 0) {
       const int error = errno;
       throw OsError("set the permissions of", name(), error);
     }
