@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "cards/card_progress.h"
 #include "cards/category_scan.h"
 #include "platform/files.h"
 
@@ -30,11 +31,14 @@ struct NewLayoutCheck {
 NewLayoutCheck checkNewLayout(RecordFile& file, std::int64_t size);
 
 // Writes the old layout's header counting activeCount cards, then the first activeCount cards
-// of `input` (602-byte records) whose status is 1, in order, each without its date code.
-void copyCardsBack(RecordFile& input, RecordFile& output, std::int32_t activeCount);
+// of `input` (602-byte records) whose status is 1, in order, each without its date code, telling
+// `written` after each.
+void copyCardsBack(RecordFile& input, RecordFile& output, std::int32_t activeCount,
+                   const CardWritten& written = {});
 
 // Converts the category the scan found back to the old layout, through replaceCategory, with the
 // upgrade's guarantees. A category already in the old layout is left as it is.
-void convertCategoryBack(FileSystem& files, const CategoryStatus& scanned);
+void convertCategoryBack(FileSystem& files, const CategoryStatus& scanned,
+                         const CardWritten& written = {});
 
 }  // namespace grt

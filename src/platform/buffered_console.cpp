@@ -1,5 +1,7 @@
 #include "platform/buffered_console.h"
 
+#include <chrono>
+
 #include "platform/cp437.h"
 
 namespace grt {
@@ -7,6 +9,13 @@ namespace grt {
 namespace {
 
 constexpr std::size_t kFlushThreshold = 4096;
+
+// The wall clock's second: the conversion's cards wait for its turns, so each card of a default
+// run falls in a second of its own.
+long long currentSecond() {
+  using namespace std::chrono;
+  return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+}
 
 }  // namespace
 
@@ -50,6 +59,30 @@ void BufferedConsole::beep() {
   flush();
 }
 
+bool BufferedConsole::windowTitleDue() {
+  return smart_ && (!titleShown_ || currentSecond() != titleSecond_);
+}
+
+void BufferedConsole::showWindowTitle(std::string_view text) {
+  if (!smart_) return;
+  if (!titleShown_) keepWindowTitle();
+  titleShown_ = true;
+  titleSecond_ = currentSecond();
+  std::string plain(text);
+  for (char& c : plain) {
+    if (c < 0x20 || c > 0x7E) c = '?';  // a char is signed here, so bytes above 0x7F too
+  }
+  setWindowTitle(plain);
+  flush();
+}
+
+void BufferedConsole::restoreWindowTitle() {
+  if (!titleShown_) return;
+  titleShown_ = false;
+  giveWindowTitleBack();
+  flush();
+}
+
 void BufferedConsole::flush() {
   if (pending_.empty()) return;
   send(pending_);
@@ -66,6 +99,12 @@ void BufferedConsole::eraseScreen() { append("\x1b[H\x1b[2J"); }
 void BufferedConsole::placeCursor(int row, int column) {
   append("\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H");
 }
+
+void BufferedConsole::keepWindowTitle() { append("\x1b[22;0t"); }
+
+void BufferedConsole::setWindowTitle(const std::string& text) { append("\x1b]2;" + text + "\a"); }
+
+void BufferedConsole::giveWindowTitleBack() { append("\x1b[23;0t"); }
 
 void BufferedConsole::endPartialLine() {
   if (atLineStart_) return;
