@@ -59,8 +59,7 @@ void BM_ConvertBaseline(benchmark::State& state) {
 }
 
 constexpr std::int32_t kPassRecords = 5000;  // in each of the thirty categories
-constexpr std::int64_t kPassBytes =
-    std::int64_t{kMaxCategories} * kPassRecords * kOldRecordLength;
+constexpr std::int64_t kPassBytes = std::int64_t{kMaxCategories} * kPassRecords * kOldRecordLength;
 
 void writeThirtyCategories() {
   for (int k = 1; k <= kMaxCategories; ++k) {

@@ -12,7 +12,6 @@
 #include "platform/errors.h"
 #include "platform/posix/system_clock.h"
 #include "platform/signals.h"
-
 #include "run/run_sequence.h"
 #include "support/card_fixtures.h"
 #include "support/door_database.h"
@@ -266,9 +265,9 @@ TEST(CardStamps, ABackdatedRunAfterAnInterruptedOneComesAfterItsCodes) {
   test::TempDir dir;
   test::WorkingDirectory cwd(dir.path());
   auto three = [](const char* prefix) {
-    return oldCategoryFile(3, {oldCard(1, std::string(prefix) + "1"),
-                               oldCard(1, std::string(prefix) + "2"),
-                               oldCard(1, std::string(prefix) + "3")});
+    return oldCategoryFile(
+        3, {oldCard(1, std::string(prefix) + "1"), oldCard(1, std::string(prefix) + "2"),
+            oldCard(1, std::string(prefix) + "3")});
   };
   test::writeDoorDatabase(
       dir, {{"Birthday", three("a")}, {"Holidays", three("b")}, {"Thank You", three("c")}});
@@ -286,13 +285,12 @@ TEST(CardStamps, ABackdatedRunAfterAnInterruptedOneComesAfterItsCodes) {
   clock.interruptAtWait(0);
   clock.moveBy(-60);  // the clock corrected by hand: now 14:04:13
   test::ScriptedKeyboard again({"P"});
-  test::RunOutcome finished =
-      test::runInProcess(files, clock, again, Direction::kUpgrade, {true});
+  test::RunOutcome finished = test::runInProcess(files, clock, again, Direction::kUpgrade, {true});
   ASSERT_EQ(finished.end, RunEnd::kCompleted) << finished.error;
-  EXPECT_EQ(codesOf(dir, {"cat1.dat", "cat2.dat", "cat3.dat"}),
-            (std::vector<double>{261212140510, 261212140511, 261212140512, 261212140513,
-                                 261212140514, 261212140515, 261212140516, 261212140517,
-                                 261212140518}));
+  EXPECT_EQ(
+      codesOf(dir, {"cat1.dat", "cat2.dat", "cat3.dat"}),
+      (std::vector<double>{261212140510, 261212140511, 261212140512, 261212140513, 261212140514,
+                           261212140515, 261212140516, 261212140517, 261212140518}));
 }
 
 TEST(CardStamps, SayHowLongTheCardsStillToComeWillWait) {

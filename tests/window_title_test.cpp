@@ -95,8 +95,8 @@ TEST(WindowTitle, ShowsThePassProgressAndGivesTheTitleBack) {
     EXPECT_EQ(std::count(events.begin(), events.end(), "give back"), 1);
     const std::string name = programName(c.direction);
     const std::string total = c.direction == Direction::kUpgrade ? "32" : "5,001";
-    const std::string progress = name + ": cat[12]\\.dat, [0-9,]+ of " + total +
-                                 " cards(, about [0-9]+ s left)?";
+    const std::string progress =
+        name + ": cat[12]\\.dat, [0-9,]+ of " + total + " cards(, about [0-9]+ s left)?";
     for (std::size_t i = 1; i + 1 < events.size(); ++i) {
       EXPECT_TRUE(std::regex_match(events[i], std::regex("set " + progress))) << events[i];
     }

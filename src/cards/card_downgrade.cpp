@@ -46,10 +46,11 @@ void copyCardsBack(RecordFile& input, RecordFile& output, std::int32_t activeCou
 
 void convertCategoryBack(FileSystem& files, const CategoryStatus& scanned,
                          const CardWritten& written) {
-  replaceCategory(files, scanned, CategoryLayout::kConverted, kOldRecordLength,
-                  [&written](RecordFile& input, RecordFile& output, const CategoryStatus& category) {
-                    copyCardsBack(input, output, category.activeCount, written);
-                  });
+  replaceCategory(
+      files, scanned, CategoryLayout::kConverted, kOldRecordLength,
+      [&written](RecordFile& input, RecordFile& output, const CategoryStatus& category) {
+        copyCardsBack(input, output, category.activeCount, written);
+      });
 }
 
 }  // namespace grt

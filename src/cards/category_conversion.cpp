@@ -32,11 +32,11 @@ void copyActiveCards(RecordFile& input, RecordFile& output, CardStamps& stamps,
 
 void convertCategory(FileSystem& files, CardStamps& stamps, const CategoryStatus& scanned,
                      const CardWritten& written) {
-  replaceCategory(files, scanned, CategoryLayout::kOld, kNewRecordLength,
-                  [&stamps, &written](RecordFile& input, RecordFile& output,
-                                      const CategoryStatus& category) {
-                    copyActiveCards(input, output, stamps, category.activeCount, written);
-                  });
+  replaceCategory(
+      files, scanned, CategoryLayout::kOld, kNewRecordLength,
+      [&stamps, &written](RecordFile& input, RecordFile& output, const CategoryStatus& category) {
+        copyActiveCards(input, output, stamps, category.activeCount, written);
+      });
 }
 
 }  // namespace grt

@@ -10,8 +10,9 @@
 namespace grt {
 
 // "1,234 active cards in 12 categories: converting them takes about 21 minutes, or with --backdate
-// about as long as copying the files". The time is one second per card: under a minute in seconds, under an hour (59.5 minutes rounded) in
-// minutes, above that in hours and minutes, each rounded to the nearest.
+// about as long as copying the files". The time is one second per card: under a minute in seconds,
+// under an hour (59.5 minutes rounded) in minutes, above that in hours and minutes, each rounded to
+// the nearest.
 std::string conversionEstimateLine(std::int64_t activeCards, int categories);
 
 }  // namespace grt

@@ -35,8 +35,9 @@ void PassProgress::cardWritten() {
 void PassProgress::show() {
   // A category may have taken cards since the scan counted them.
   const std::int64_t total = std::max(cards_, done_);
-  std::string title = std::string(programName(direction_)) + ": " + withoutControlBytes(fileName_) + ", " +
-                      withThousandsSeparators(done_) + " of " + groupedCountOf(total, "card");
+  std::string title = std::string(programName(direction_)) + ": " + withoutControlBytes(fileName_) +
+                      ", " + withThousandsSeparators(done_) + " of " +
+                      groupedCountOf(total, "card");
   const std::string left = timeLeftText(stamps_ ? stamps_->secondsToWait(total - done_) : 0);
   if (!left.empty()) title += ", " + left;
   console_.showWindowTitle(title);

@@ -22,8 +22,7 @@ class PassProgress {
  public:
   // `cards` is the run's total; `stamps` say how long the cards left will wait (none for the
   // downgrade, whose cards never wait).
-  PassProgress(Console& console, Direction direction, std::int64_t cards,
-               const CardStamps* stamps);
+  PassProgress(Console& console, Direction direction, std::int64_t cards, const CardStamps* stamps);
   PassProgress(const PassProgress&) = delete;
   PassProgress& operator=(const PassProgress&) = delete;
   ~PassProgress();

@@ -197,8 +197,7 @@ RunEnd runConversion(Platform& platform, Direction direction, const RunOptions& 
   refuseConfigurationAsTempFile(platform.files, platform.commandTail, scan);
   lockLinkedDirectories(platform.files, scan, locks);
   // Read, like the scan, before anything is drawn: the codes the run gives come after it.
-  const std::optional<DateCodeParts> highestCode =
-      upgrade ? highestDateCode(scan) : std::nullopt;
+  const std::optional<DateCodeParts> highestCode = upgrade ? highestDateCode(scan) : std::nullopt;
 
   const std::optional<RunEnd> early =
       upgrade ? askToUpgrade(platform, config, scan) : askToDowngrade(platform, scan);
