@@ -8,7 +8,8 @@ namespace grt {
 namespace {
 
 std::string upgradeHelpText() {
-  return "Usage: grtbook-upgrade [--backdate] CONFIG-FILE\n"
+  return "Usage: grtbook-upgrade CONFIG-FILE\n"
+         "  or:  grtbook-upgrade --backdate CONFIG-FILE\n"
          "  or:  grtbook-upgrade --help | --version\n"
          "\n"
          "Upgrades the card files of the Greetingsbook Door (cat1.dat, cat2.dat, ...\n"
