@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cards/category_lookup.h"
 #include "cards/direction.h"
 #include "platform/files.h"
 
@@ -65,6 +66,8 @@ struct CategoryName {
   std::string path;      // the file to replace: fileName, or the file its links lead to
 };
 CategoryName findCategory(FileSystem& files, int k);
+// The same among the current directory's entries as listed once for the whole scan.
+CategoryName findCategory(FileSystem& files, int k, const DirectoryListing& listing);
 
 // The checks of examineCategory, made on `name.path` as an entry of `folder`, the directory the
 // scan opened for it.
@@ -80,6 +83,9 @@ CategoryStatus examineCategoryIn(FileSystem& files, int k, const CategoryName& n
 // that is not whole records, that holds fewer active cards than it counts or that is already
 // converted would become a file that loses or invents cards.
 CategoryStatus examineCategory(FileSystem& files, int k, Direction direction = Direction::kUpgrade);
+// The same, finding the file among the entries listed for the whole scan.
+CategoryStatus examineCategory(FileSystem& files, int k, Direction direction,
+                               const DirectoryListing& listing);
 
 // Examines categories 1 to n; throws ScanError listing every problem when there is any.
 ScanResult scanCategories(FileSystem& files, int n, Direction direction = Direction::kUpgrade);

@@ -230,6 +230,15 @@ class PosixRecordFile : public RecordFile {
     return attributesOf(file_.fd(), name());
   }
 
+  std::unique_ptr<RecordFile> withRecordLength(int recordLength) override {
+    flushWrites();
+    const int fd = ::fcntl(file_.fd(), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) throw OsError("open", name(), errno);
+    return std::make_unique<PosixRecordFile>(fd, name(), recordLength);
+  }
+
+  FileFlags flags() override { return flagsOf(file_.fd(), name()); }
+
   // As cp --preserve=all: the attributes after the owner, the ACL among them, and the mode again
   // last, which on a file with an ACL sets the mask from the group bits, as the old file had them.
   void setExtendedAttributes(const std::vector<ExtendedAttribute>& attributes) override {
