@@ -1,7 +1,5 @@
 #include "platform/buffered_console.h"
 
-#include <chrono>
-
 #include "platform/cp437.h"
 
 namespace grt {
@@ -9,13 +7,6 @@ namespace grt {
 namespace {
 
 constexpr std::size_t kFlushThreshold = 4096;
-
-// The wall clock's second: the conversion's cards wait for its turns, so each card of a default
-// run falls in a second of its own.
-long long currentSecond() {
-  using namespace std::chrono;
-  return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
-}
 
 }  // namespace
 
@@ -60,14 +51,14 @@ void BufferedConsole::beep() {
 }
 
 bool BufferedConsole::windowTitleDue() {
-  return smart_ && (!titleShown_ || currentSecond() != titleSecond_);
+  return smart_ && (!titleShown_ || wallSecond() != titleSecond_);
 }
 
 void BufferedConsole::showWindowTitle(std::string_view text) {
   if (!smart_) return;
   if (!titleShown_) keepWindowTitle();
   titleShown_ = true;
-  titleSecond_ = currentSecond();
+  titleSecond_ = wallSecond();
   std::string plain(text);
   for (char& c : plain) {
     if (c < 0x20 || c > 0x7E) c = '?';  // a char is signed here, so bytes above 0x7F too

@@ -69,6 +69,9 @@ class BufferedConsole : public Console {
   virtual void keepWindowTitle();
   virtual void setWindowTitle(const std::string& text);
   virtual void giveWindowTitleBack();
+  // The wall clock's second now, for a title at most once a second: the cards of a default run
+  // wait for its turns, so each falls in a second of its own.
+  virtual long long wallSecond() const = 0;
 
  private:
   void endPartialLine();

@@ -66,6 +66,15 @@ void WindowsConsole::setWindowTitle(const std::string& text) {
 
 void WindowsConsole::giveWindowTitleBack() { SetConsoleTitleW(keptTitle_.c_str()); }
 
+// FILETIME counts 100-nanosecond ticks.
+long long WindowsConsole::wallSecond() const {
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  return static_cast<long long>(
+      ((static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime) /
+      10'000'000ull);
+}
+
 std::optional<ScreenSize> WindowsConsole::screenSize() const {
   if (!smart()) return std::nullopt;
   CONSOLE_SCREEN_BUFFER_INFO screen{};

@@ -41,6 +41,7 @@ class WindowsConsole : public BufferedConsole {
   void keepWindowTitle() override;
   void setWindowTitle(const std::string& text) override;
   void giveWindowTitleBack() override;
+  long long wallSecond() const override;
 
   HANDLE output_;
   std::wstring keptTitle_;
