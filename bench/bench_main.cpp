@@ -63,6 +63,21 @@ void printGoals(const GoalReporter& reporter) {
     std::printf("| %s | %.1f ms | %.1f ms | %.2f | >= 0.50 | %s |\n", title, mTime, bTime, ratio,
                 ratio >= 0.5 ? "yes" : "NO");
   };
+  // Time as a multiple of the baseline's, for goals of the program against cat and cp.
+  auto slowdownRow = [&reporter](const char* title, const std::string& measured,
+                                 const std::string& baseline, double goal) {
+    const Run* m = reporter.find(measured);
+    const Run* b = reporter.find(baseline);
+    if (m == nullptr || b == nullptr) return;
+    double mTime = m->GetAdjustedRealTime();
+    double bTime = b->GetAdjustedRealTime();
+    double ratio = mTime / bTime;
+    std::printf("| %s | %.1f ms | %.1f ms | %.2fx | <= %.2fx | %s |\n", title, mTime, bTime, ratio,
+                goal, ratio <= goal ? "yes" : "NO");
+  };
+  slowdownRow("scan of 30 x 5,000 records, vs `cat` of the files", "BM_Scan", "BM_ScanCat", 1.05);
+  slowdownRow("--backdate pass over 30 x 5,000 records, vs `cp` + fsync + rename",
+              "BM_BackdatedPass/manual_time", "BM_CopyPassBaseline/manual_time", 1.5);
   // The baselines move data in buffers of the size the program's record files use.
   const std::string buffer = std::to_string(grt::kRecordBufferBytes);
   ratioRow("scan of 30 x 5,000 records", "BM_Scan", "BM_ScanBaseline/" + buffer);

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/clock.h"
 
@@ -46,6 +47,13 @@ std::int64_t plainRead(const std::string& name, std::size_t bufferSize);
 // Copies the file with read() and write() calls of bufferSize bytes into a new file, which is
 // synced and closed as the conversion does with its output; returns the bytes copied.
 std::int64_t plainCopy(const std::string& from, const std::string& to, std::size_t bufferSize);
+
+// Runs a program (found on PATH) with these arguments and its standard output on /dev/null, and
+// waits for it; throws unless it exits with status 0.
+void runProgram(const std::vector<std::string>& argv);
+
+// Makes what was written to the file, or to the directory's entries, durable.
+void syncPath(const std::string& path);
 
 // Seconds of processor time (user and system) that the process has used so far.
 double processorSeconds();

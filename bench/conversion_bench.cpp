@@ -9,6 +9,7 @@
 #include "bench_support.h"
 #include "cards/card_records.h"
 #include "cards/category_conversion.h"
+#include "cards/category_scan.h"
 #include "platform/posix/posix_files.h"
 #include "support/temp_dir.h"
 
@@ -57,8 +58,66 @@ void BM_ConvertBaseline(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * kInputBytes);
 }
 
+constexpr std::int32_t kPassRecords = 5000;  // in each of the thirty categories
+constexpr std::int64_t kPassBytes = std::int64_t{kMaxCategories} * kPassRecords * kOldRecordLength;
+
+void writeThirtyCategories() {
+  for (int k = 1; k <= kMaxCategories; ++k) {
+    writeHalfActiveCategory(categoryFileName(k), kPassRecords);
+  }
+}
+
+// The pass of a backdated run over thirty categories of 5,000 records: every card is stamped
+// without a wait, so only the files' work is left, each file synced and renamed into place.
+void BM_BackdatedPass(benchmark::State& state) {
+  test::WorkingDirectory inside(benchDirectory("backdated"));
+  PosixFileSystem files;
+  CountingClock clock;
+  for (auto _ : state) {
+    writeThirtyCategories();
+    ScanResult scan = scanCategories(files, kMaxCategories);
+    auto start = std::chrono::steady_clock::now();
+    CardStamps stamps(clock);
+    stamps.backdate(scan.totalActive);
+    const std::int64_t before = clock.seconds();
+    for (const CategoryStatus& category : scan.categories) {
+      convertCategory(files, stamps, category);
+    }
+    state.SetIterationTime(secondsSince(start));
+    if (clock.seconds() != before) state.SkipWithError("a backdated card waited for the clock");
+  }
+  state.SetBytesProcessed(state.iterations() * kPassBytes);
+}
+
+// The same bytes copied as an operator would replace the files by hand, with the same
+// durability: cp into a directory beside them, then each copy synced and renamed over its
+// original, and the directory synced after each rename.
+void BM_CopyPassBaseline(benchmark::State& state) {
+  const std::filesystem::path directory = benchDirectory("copied");
+  test::WorkingDirectory inside(directory);
+  std::filesystem::create_directory("copies");
+  std::vector<std::string> command{"cp"};
+  for (int k = 1; k <= kMaxCategories; ++k) command.push_back(categoryFileName(k));
+  command.push_back("copies");
+  for (auto _ : state) {
+    writeThirtyCategories();
+    auto start = std::chrono::steady_clock::now();
+    runProgram(command);
+    for (int k = 1; k <= kMaxCategories; ++k) {
+      const std::string copy = "copies/" + categoryFileName(k);
+      syncPath(copy);
+      std::filesystem::rename(copy, categoryFileName(k));
+      syncPath(".");
+    }
+    state.SetIterationTime(secondsSince(start));
+  }
+  state.SetBytesProcessed(state.iterations() * kPassBytes);
+}
+
 }  // namespace
 
+BENCHMARK(BM_BackdatedPass)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyPassBaseline)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Convert)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvertBaseline)
     ->Arg(kOldRecordLength)

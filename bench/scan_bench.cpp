@@ -44,6 +44,16 @@ void BM_Scan(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * kScanBytes);
 }
 
+// What the issue of speed is measured against: cat reading the same thirty files, as a process
+// of its own, output thrown away.
+void BM_ScanCat(benchmark::State& state) {
+  test::WorkingDirectory inside(scanDirectory());
+  std::vector<std::string> command{"cat"};
+  for (int k = 1; k <= kMaxCategories; ++k) command.push_back(categoryFileName(k));
+  for (auto _ : state) runProgram(command);
+  state.SetBytesProcessed(state.iterations() * kScanBytes);
+}
+
 void BM_ScanBaseline(benchmark::State& state) {
   test::WorkingDirectory inside(scanDirectory());
   auto bufferSize = static_cast<std::size_t>(state.range(0));
@@ -58,6 +68,7 @@ void BM_ScanBaseline(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_Scan)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanCat)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanBaseline)
     ->Arg(kOldRecordLength)
     ->Arg(kRecordBufferBytes)

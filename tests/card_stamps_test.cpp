@@ -124,5 +124,20 @@ TEST(CardStamps, RiseAcrossTheCategoriesOfARun) {
                                         261101020001, 261101020002, 261101020003}));
 }
 
+TEST(CardStamps, SayHowLongTheCardsStillToComeWillWait) {
+  test::FakeClock clock{2026, 12, 12, 14, 5, 9};
+  CardStamps paced(clock);
+  EXPECT_EQ(paced.secondsToWait(100), 100);
+
+  CardStamps backdated(clock, DateCodeParts{2026, 12, 12, 14, 5, 7});
+  backdated.backdate(4);  // 14:05:08 and 14:05:09 at once, then two that wait
+  EXPECT_EQ(backdated.secondsToWait(4), 2);
+  EXPECT_EQ(backdated.next(), 261212140508);
+  EXPECT_EQ(backdated.secondsToWait(3), 2);
+  EXPECT_EQ(backdated.next(), 261212140509);
+  EXPECT_EQ(backdated.secondsToWait(1), 1);
+  EXPECT_EQ(clock.secondsSlept(), 0);
+}
+
 }  // namespace
 }  // namespace grt

@@ -55,6 +55,27 @@ TEST(OneSecondLater, CarriesIntoEachPartAsTheCalendarDoes) {
 }
 
 // The code keeps two digits of the year, so 2100 comes out below 2099, as 2000 did below 1999.
+// Counting on the calendar: every day 24 hours, whatever the clock did in it.
+TEST(SecondsLater, CountsOnTheCalendarBothWays) {
+  struct Case {
+    DateCodeParts from;
+    std::int64_t seconds;
+    DateCodeParts to;
+  };
+  const Case cases[] = {
+      {{2026, 12, 13, 0, 0, 20}, -21, {2026, 12, 12, 23, 59, 59}},
+      {{2027, 1, 1, 0, 0, 0}, -1, {2026, 12, 31, 23, 59, 59}},
+      {{2028, 3, 1, 0, 0, 5}, -86400, {2028, 2, 29, 0, 0, 5}},
+      {{2026, 10, 25, 2, 0, 1}, -3600, {2026, 10, 25, 1, 0, 1}},  // no hour repeated or skipped
+      {{2026, 12, 31, 23, 59, 59}, 1, {2027, 1, 1, 0, 0, 0}},
+      {{2026, 2, 28, 12, 0, 0}, 11 * 86400, {2026, 3, 11, 12, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(secondsLater(c.from, c.seconds), c.to) << c.seconds;
+    EXPECT_EQ(secondsBetween(c.from, c.to), c.seconds);
+  }
+}
+
 TEST(MakeDateCode, KeepsOnlyTheYearsLastTwoDigits) {
   EXPECT_EQ(makeDateCode(oneSecondLater({2099, 12, 31, 23, 59, 59})), 101000000.0);
 }

@@ -492,7 +492,12 @@ TEST(HostileInput, ASmartTerminalShowsTheGlyphsOfHostileNamesAndObeysNoneOfThem)
   const std::string output = runner.output();
   EXPECT_NE(output.find("←]0;owned•Evil○BBS"), std::string::npos) << output;
   EXPECT_NE(output.find("Converting ←[2JWipe○me ÇΘ"), std::string::npos) << output;
-  EXPECT_EQ(output.find("\x1b]"), std::string::npos) << "an operating-system command got through";
+  // The only operating-system commands are the program's own, setting the window's title.
+  for (std::size_t at = output.find("\x1b]"); at != std::string::npos;
+       at = output.find("\x1b]", at + 1)) {
+    EXPECT_EQ(output.compare(at, 21, "\x1b]2;grtbook-upgrade: "), 0)
+        << "an operating-system command got through: " << output.substr(at, 40);
+  }
   EXPECT_EQ(output.find("\x1b[2JWipe"), std::string::npos);
   EXPECT_EQ(output.find('\t'), std::string::npos);
   expectSmallDatabaseConverted(dir, {1, 2, 3});

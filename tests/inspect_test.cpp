@@ -82,7 +82,8 @@ TEST(InspectTest, SumsUpEachFileInOneLineAndFailsWhenOneIsInvalidOrMissing) {
       "cat4.dat: old layout, header count 1, 3 cards (3 active); " + kBehindTheCount,
       "cat9.dat: unreadable: cannot open 'cat9.dat': No such file or directory",
       // Only the valid old-layout files are ones the converter would convert, as they count.
-      "2 active cards in 2 categories: converting them takes about 2 seconds",
+      "2 active cards in 2 categories: converting them takes about 2 seconds, or with --backdate "
+      "about as long as copying the files",
   };
   EXPECT_EQ(run.lines, expected);
   for (int k = 1; k <= 4; ++k) EXPECT_EQ(dir.readBytes(kFileInEachState[k - 1]), before[k - 1]);
@@ -122,7 +123,8 @@ TEST(InspectTest, ListsEveryRecordWithCards) {
       "",
       "cat9.dat: unreadable: cannot open 'cat9.dat': No such file or directory",
       "",
-      "2 active cards in 2 categories: converting them takes about 2 seconds",
+      "2 active cards in 2 categories: converting them takes about 2 seconds, or with --backdate "
+      "about as long as copying the files",
   };
   EXPECT_EQ(run.lines, expected);
 }
@@ -308,7 +310,8 @@ TEST(InspectTest, EndsWithTheCardsToConvertAndHowLongThatTakes) {
                 "cat3.dat: converted layout, header count 1, 1 card (1 active)",
                 "cat4.dat: invalid: counts 5 active cards but holds only 1; header count 5, 1 card "
                 "(1 active)",
-                "1,235 active cards in 2 categories: converting them takes about 21 minutes"}));
+                "1,235 active cards in 2 categories: converting them takes about 21 minutes, or "
+                "with --backdate about as long as copying the files"}));
 }
 
 TEST(InspectTest, ShowsNoSummaryWithoutAnOldLayoutFile) {

@@ -106,6 +106,30 @@ TEST(TerminalConsoleTest, SmartOutputCarriesTheCursorSequencesAndOnlyThose) {
   EXPECT_EQ(out, "\x1b[H\x1b[2J\x1b[12;1HGarden?[2J??]0;title?\r\n\a");
 }
 
+// The window's title: kept on xterm's title stack before the first, set with OSC 2 as plain
+// ASCII (a control byte of a name never ends the sequence early), and given back once, by
+// restore() too. A plain console writes none of it.
+TEST(TerminalConsoleTest, OnlyASmartConsoleKeepsSetsAndGivesBackTheWindowsTitle) {
+  const std::string smart = output(true, true, [](TerminalConsole& console) {
+    EXPECT_TRUE(console.windowTitleDue());
+    console.showWindowTitle("grtbook-upgrade: cat1.dat\a\x1b\\ \xC3\xA9");
+    console.writeLine("Converting");
+    console.restore();
+    console.restoreWindowTitle();  // given back once only
+  });
+  EXPECT_EQ(smart,
+            "\x1b[22;0t\x1b]2;grtbook-upgrade: cat1.dat??\\ ??\a"
+            "Converting\r\n\x1b[23;0t");
+
+  const std::string plain = output(false, true, [](TerminalConsole& console) {
+    EXPECT_FALSE(console.windowTitleDue());
+    console.showWindowTitle("grtbook-upgrade: cat1.dat");
+    console.writeLine("Converting");
+    console.restore();
+  });
+  EXPECT_EQ(plain, "Converting\n");
+}
+
 TEST(TerminalConsoleTest, Utf8ModeDrawsTheBoxCharacters) {
   const std::string out = output(false, true, [](TerminalConsole& console) {
     console.write("\xDA\xC4\xBF\xB3");

@@ -53,5 +53,16 @@ TEST(WindowsConsoleTest, RedirectedOutputIsPlainLines) {
   EXPECT_EQ(out.substr(out.size() - 2), "\r\n");
 }
 
+// Output that is no console window gets no title, and nothing of one in its bytes.
+TEST(WindowsConsoleTest, RedirectedOutputHasNoWindowTitle) {
+  std::string out = redirectedOutput([](WindowsConsole& console) {
+    EXPECT_FALSE(console.windowTitleDue());
+    console.showWindowTitle("grtbook-upgrade: cat1.dat, 1 of 2 cards");
+    console.writeLine("Converting");
+    console.restoreWindowTitle();
+  });
+  EXPECT_EQ(out, "Converting\r\n");
+}
+
 }  // namespace
 }  // namespace grt

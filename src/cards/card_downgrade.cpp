@@ -6,7 +6,8 @@
 
 namespace grt {
 
-void copyCardsBack(RecordFile& input, RecordFile& output, std::int32_t activeCount) {
+void copyCardsBack(RecordFile& input, RecordFile& output, std::int32_t activeCount,
+                   const CardWritten& written) {
   output.write(1, HeaderRecord{static_cast<std::int16_t>(activeCount)}.encodeOld());
 
   std::int32_t inputRecordNumber = 1;
@@ -23,14 +24,17 @@ void copyCardsBack(RecordFile& input, RecordFile& output, std::int32_t activeCou
 
     ++cardsWritten;
     output.write(cardsWritten + 1, OldCardRecord{card.status, card.body}.encode());
+    if (written) written();
   }
 }
 
-void convertCategoryBack(FileSystem& files, const CategoryStatus& scanned) {
-  replaceCategory(files, scanned, CategoryLayout::kConverted, kOldRecordLength,
-                  [](RecordFile& input, RecordFile& output, const CategoryStatus& category) {
-                    copyCardsBack(input, output, category.activeCount);
-                  });
+void convertCategoryBack(FileSystem& files, const CategoryStatus& scanned,
+                         const CardWritten& written) {
+  replaceCategory(
+      files, scanned, CategoryLayout::kConverted, kOldRecordLength,
+      [&written](RecordFile& input, RecordFile& output, const CategoryStatus& category) {
+        copyCardsBack(input, output, category.activeCount, written);
+      });
 }
 
 }  // namespace grt

@@ -14,17 +14,21 @@
 
 #include <cstdint>
 
+#include "cards/card_progress.h"
 #include "cards/category_scan.h"
 #include "platform/files.h"
 
 namespace grt {
 
 // Writes the old layout's header counting activeCount cards, then the first activeCount cards
-// of `input` (602-byte records) whose status is 1, in order, each without its date code.
-void copyCardsBack(RecordFile& input, RecordFile& output, std::int32_t activeCount);
+// of `input` (602-byte records) whose status is 1, in order, each without its date code, telling
+// `written` after each.
+void copyCardsBack(RecordFile& input, RecordFile& output, std::int32_t activeCount,
+                   const CardWritten& written = {});
 
 // Converts the category the scan found back to the old layout, through replaceCategory, with the
 // upgrade's guarantees. A category already in the old layout is left as it is.
-void convertCategoryBack(FileSystem& files, const CategoryStatus& scanned);
+void convertCategoryBack(FileSystem& files, const CategoryStatus& scanned,
+                         const CardWritten& written = {});
 
 }  // namespace grt

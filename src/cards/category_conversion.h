@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "cards/card_progress.h"
 #include "cards/card_stamps.h"
 #include "cards/category_replacement.h"
 #include "cards/category_scan.h"
@@ -16,7 +17,8 @@ namespace grt {
 // Converts the category the scan found, through replaceCategory: the new file holds the header and
 // the first activeCount active cards of the file as it is then, each stamped as it is written with
 // the next code of `stamps`, which the whole run shares. A category already converted is left as
-// it is.
-void convertCategory(FileSystem& files, CardStamps& stamps, const CategoryStatus& scanned);
+// it is. `written` is told after each card.
+void convertCategory(FileSystem& files, CardStamps& stamps, const CategoryStatus& scanned,
+                     const CardWritten& written = {});
 
 }  // namespace grt

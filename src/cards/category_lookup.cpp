@@ -35,20 +35,33 @@ std::string timesText(std::size_t n) {
 
 }  // namespace
 
+DirectoryListing listCategoryDirectory(FileSystem& files, const std::string& directory) {
+  DirectoryListing listing;
+  listing.directory = directory;
+  try {
+    listing.names = files.listDirectory(directory);
+  } catch (const OsError& error) {
+    listing.failure = error;
+  }
+  return listing;
+}
+
 std::string findCategoryFile(FileSystem& files, const std::string& directory, int k) {
+  return findCategoryFile(files, listCategoryDirectory(files, directory), k);
+}
+
+std::string findCategoryFile(FileSystem& files, const DirectoryListing& listing, int k) {
+  const std::string& directory = listing.directory;
   const std::string wanted = categoryFileName(k);
   const std::string wantedPath = pathInDirectory(directory, wanted);
-  std::vector<std::string> names;
-  try {
-    names = files.listDirectory(directory);
-  } catch (const OsError&) {
+  if (listing.failure) {
     // A directory that may be searched but not listed still yields the name the door uses.
     if (files.exists(wantedPath)) return wantedPath;
-    throw;
+    throw *listing.failure;
   }
   std::vector<std::string> matches;
-  for (std::string& name : names) {
-    if (equalButForCase(name, wanted)) matches.push_back(std::move(name));
+  for (const std::string& name : listing.names) {
+    if (equalButForCase(name, wanted)) matches.push_back(name);
   }
   std::sort(matches.begin(), matches.end());
   if (matches.size() > 1) {

@@ -85,10 +85,14 @@ CategoryStatus examineCategoryFile(FileSystem& files, const std::string& fileNam
 }
 
 CategoryName findCategory(FileSystem& files, int k) {
+  return findCategory(files, k, listCategoryDirectory(files, ""));
+}
+
+CategoryName findCategory(FileSystem& files, int k, const DirectoryListing& listing) {
   // catK.dat, or the one file whose name differs from it only in case (CAT1.DAT from a DOS
   // disk), named as it is on disk.
   CategoryName name;
-  name.fileName = findCategoryFile(files, "", k);
+  name.fileName = findCategoryFile(files, listing, k);
   // A category file linked in from a shared directory stays a link: the file it leads to is
   // converted where it lies, so every node that links to it sees the conversion.
   name.path = name.fileName;
@@ -105,8 +109,10 @@ CategoryStatus examineCategoryIn(FileSystem& files, int k, const CategoryName& n
   const std::string entry = entryOf(name.path);
   const std::string& fileName = name.fileName;
   requireFileOfLinks(fileName, name.linkedFile, folder->examine(entry), program);
+  // Opened once: every reading, its attributes and its flags are of this one file.
+  std::unique_ptr<RecordFile> file = folder->openRecordFile(entry, kOldRecordLength);
   CategoryStatus status =
-      examineOpened([&](int recordLength) { return folder->openRecordFile(entry, recordLength); },
+      examineOpened([&](int recordLength) { return file->withRecordLength(recordLength); },
                     folder->nameOf(entry), direction);
   requireFileOfLinks(fileName, name.linkedFile, status.info, program);
   status.number = k;
@@ -146,9 +152,7 @@ CategoryStatus examineCategoryIn(FileSystem& files, int k, const CategoryName& n
                                   program + " as " +
                                   (user == "root" ? user : user + " or as root"));
   }
-  auto file = folder->openRecordFile(entry, kOldRecordLength);
   const std::vector<ExtendedAttribute> attributes = file->extendedAttributes();
-  file->close();
   for (const ExtendedAttribute& attribute : attributes) {
     if (!files.canSetAttribute(attribute.name)) {
       throw DataError(fileName, "carries the extended attribute '" + attribute.name +
@@ -156,7 +160,9 @@ CategoryStatus examineCategoryIn(FileSystem& files, int k, const CategoryName& n
                                     program + " as root");
     }
   }
-  if (auto flag = lockingFlag(folder->flags(entry))) {
+  const FileFlags flags = file->flags();
+  file->close();
+  if (auto flag = lockingFlag(flags)) {
     throw DataError(folder->nameOf(entry), "is " + flagText(*flag) +
                                                ", so it cannot be replaced by its conversion; run "
                                                "chattr -" +
@@ -174,7 +180,12 @@ CategoryStatus examineCategoryIn(FileSystem& files, int k, const CategoryName& n
 }
 
 CategoryStatus examineCategory(FileSystem& files, int k, Direction direction) {
-  const CategoryName name = findCategory(files, k);
+  return examineCategory(files, k, direction, listCategoryDirectory(files, ""));
+}
+
+CategoryStatus examineCategory(FileSystem& files, int k, Direction direction,
+                               const DirectoryListing& listing) {
+  const CategoryName name = findCategory(files, k, listing);
   try {
     return examineCategoryIn(files, k, name, files.openDirectory(directoryOf(name.path)),
                              direction);
@@ -188,9 +199,11 @@ CategoryStatus examineCategory(FileSystem& files, int k, Direction direction) {
 ScanResult scanCategories(FileSystem& files, int n, Direction direction) {
   ScanResult result;
   std::vector<std::string> problems;
+  // Listed once for all the categories; each file is then opened by the name found in it.
+  const DirectoryListing listing = n > 0 ? listCategoryDirectory(files, "") : DirectoryListing{};
   for (int k = 1; k <= n; ++k) {
     try {
-      CategoryStatus status = examineCategory(files, k, direction);
+      CategoryStatus status = examineCategory(files, k, direction, listing);
       for (const CategoryStatus& earlier : result.categories) {
         // The same entry of the same directory: a hard link is a name of its own, which the
         // conversion of the other name leaves in the old layout.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cards/card_layouts.h"
+#include "cards/category_lookup.h"
 #include "cards/direction.h"
 #include "platform/files.h"
 
@@ -68,6 +69,8 @@ struct CategoryName {
   std::optional<FileIdentity> linkedFile;
 };
 CategoryName findCategory(FileSystem& files, int k);
+// The same among the current directory's entries as listed once for the whole scan.
+CategoryName findCategory(FileSystem& files, int k, const DirectoryListing& listing);
 
 // The checks of examineCategory, made on `name.path` as an entry of `folder`, the directory the
 // scan opened for it.
@@ -83,6 +86,9 @@ CategoryStatus examineCategoryIn(FileSystem& files, int k, const CategoryName& n
 // that is not whole records, that holds fewer active cards than it counts or that is already
 // converted would become a file that loses or invents cards.
 CategoryStatus examineCategory(FileSystem& files, int k, Direction direction = Direction::kUpgrade);
+// The same, finding the file among the entries listed for the whole scan.
+CategoryStatus examineCategory(FileSystem& files, int k, Direction direction,
+                               const DirectoryListing& listing);
 
 // Examines categories 1 to n; throws ScanError listing every problem when there is any. A file
 // that two categories lead to is counted with the first of them.

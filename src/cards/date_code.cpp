@@ -15,7 +15,56 @@ int daysInMonth(int year, int month) {
   return month == 2 && isLeapYear(year) ? 29 : kDays[month - 1];
 }
 
+// Days since 1 January 1970 of a date of the proleptic Gregorian calendar (Howard Hinnant's
+// days_from_civil), and back.
+std::int64_t daysFromCivil(std::int64_t year, int month, int day) {
+  year -= month <= 2 ? 1 : 0;
+  const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+  const std::int64_t yearOfEra = year - era * 400;
+  const std::int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  return era * 146097 + dayOfEra - 719468;
+}
+
+void civilFromDays(std::int64_t days, DateCodeParts& moment) {
+  days += 719468;
+  const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+  const std::int64_t dayOfEra = days - era * 146097;
+  const std::int64_t yearOfEra =
+      (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  const std::int64_t shiftedMonth = (5 * dayOfYear + 2) / 153;
+  moment.day = static_cast<int>(dayOfYear - (153 * shiftedMonth + 2) / 5 + 1);
+  moment.month = static_cast<int>(shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9);
+  moment.year = static_cast<int>(yearOfEra + era * 400 + (moment.month <= 2 ? 1 : 0));
+}
+
+std::int64_t calendarSeconds(const DateCodeParts& moment) {
+  return daysFromCivil(moment.year, moment.month, moment.day) * 86400 + moment.hour * 3600 +
+         moment.minute * 60 + moment.second;
+}
+
 }  // namespace
+
+DateCodeParts secondsLater(const DateCodeParts& moment, std::int64_t seconds) {
+  const std::int64_t total = calendarSeconds(moment) + seconds;
+  std::int64_t days = total / 86400;
+  std::int64_t inDay = total % 86400;
+  if (inDay < 0) {
+    inDay += 86400;
+    --days;
+  }
+  DateCodeParts later;
+  civilFromDays(days, later);
+  later.hour = static_cast<int>(inDay / 3600);
+  later.minute = static_cast<int>(inDay / 60 % 60);
+  later.second = static_cast<int>(inDay % 60);
+  return later;
+}
+
+std::int64_t secondsBetween(const DateCodeParts& from, const DateCodeParts& to) {
+  return calendarSeconds(to) - calendarSeconds(from);
+}
 
 DateCodeParts clockDateTime(const std::string& dateText, const std::string& timeText) {
   auto number = [](const std::string& text, std::size_t from, std::size_t length) {
@@ -34,20 +83,7 @@ DateCodeParts clockDateTime(const std::string& dateText, const std::string& time
   return oneSecondLater(before);
 }
 
-DateCodeParts oneSecondLater(DateCodeParts moment) {
-  if (++moment.second < 60) return moment;
-  moment.second = 0;
-  if (++moment.minute < 60) return moment;
-  moment.minute = 0;
-  if (++moment.hour < 24) return moment;
-  moment.hour = 0;
-  if (++moment.day <= daysInMonth(moment.year, moment.month)) return moment;
-  moment.day = 1;
-  if (++moment.month <= 12) return moment;
-  moment.month = 1;
-  ++moment.year;
-  return moment;
-}
+DateCodeParts oneSecondLater(DateCodeParts moment) { return secondsLater(moment, 1); }
 
 double makeDateCode(const DateCodeParts& moment) {
   std::int64_t value = moment.year % 100;

@@ -5,6 +5,7 @@
 // number, is not one this program would ever write.
 
 #include <compare>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -29,6 +30,14 @@ DateCodeParts clockDateTime(const std::string& dateText, const std::string& time
 
 // One second later, carried into the minute, hour, day, month and year as the calendar does.
 DateCodeParts oneSecondLater(DateCodeParts moment);
+
+// The moment `seconds` later (earlier when negative), counted on the calendar: every day has 24
+// hours of 60 minutes, whatever the clock did in it, so counting back never jumps over or repeats
+// an hour that the autumn or spring change repeated or skipped.
+DateCodeParts secondsLater(const DateCodeParts& moment, std::int64_t seconds);
+
+// How many seconds `to` lies after `from` on that calendar; negative when it lies before.
+std::int64_t secondsBetween(const DateCodeParts& from, const DateCodeParts& to);
 
 // The code for a date and time: YYMMDDhhmmss, with the year's last two digits.
 double makeDateCode(const DateCodeParts& moment);

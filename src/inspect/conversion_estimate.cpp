@@ -23,7 +23,8 @@ std::string conversionEstimateLine(std::int64_t activeCards, int categories) {
   return groupedCountOf(activeCards, "active card") + " in " +
          groupedCountOf(categories, "category", "categories") + ": converting " +
          (activeCards == 1 ? "it" : "them") + " takes " +
-         durationText(activeCards * kSecondsPerCard);
+         durationText(activeCards * kSecondsPerCard) +
+         (activeCards == 0 ? "" : ", or with --backdate about as long as copying the files");
 }
 
 }  // namespace grt

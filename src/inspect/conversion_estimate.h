@@ -1,17 +1,18 @@
 #pragma once
 
-// How long a conversion will take. The converter gives each active card the date and time of its
-// own second, so it spends about one second per card and shows nothing per card: an operator
-// needs to know beforehand whether that means minutes or hours.
+// How long a conversion will take. By default the converter gives each active card the date and
+// time of its own second, so it spends about one second per card: an operator needs to know
+// beforehand whether that means minutes or hours. With --backdate nothing waits.
 
 #include <cstdint>
 #include <string>
 
 namespace grt {
 
-// "1,234 active cards in 12 categories: converting them takes about 21 minutes". The time is
-// one second per card: under a minute in seconds, under an hour (59.5 minutes rounded) in
-// minutes, above that in hours and minutes, each rounded to the nearest.
+// "1,234 active cards in 12 categories: converting them takes about 21 minutes, or with --backdate
+// about as long as copying the files". The time is one second per card: under a minute in seconds,
+// under an hour (59.5 minutes rounded) in minutes, above that in hours and minutes, each rounded to
+// the nearest.
 std::string conversionEstimateLine(std::int64_t activeCards, int categories);
 
 }  // namespace grt

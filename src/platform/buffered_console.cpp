@@ -50,6 +50,30 @@ void BufferedConsole::beep() {
   flush();
 }
 
+bool BufferedConsole::windowTitleDue() {
+  return smart_ && (!titleShown_ || wallSecond() != titleSecond_);
+}
+
+void BufferedConsole::showWindowTitle(std::string_view text) {
+  if (!smart_) return;
+  if (!titleShown_) keepWindowTitle();
+  titleShown_ = true;
+  titleSecond_ = wallSecond();
+  std::string plain(text);
+  for (char& c : plain) {
+    if (c < 0x20 || c > 0x7E) c = '?';  // a char is signed here, so bytes above 0x7F too
+  }
+  setWindowTitle(plain);
+  flush();
+}
+
+void BufferedConsole::restoreWindowTitle() {
+  if (!titleShown_) return;
+  titleShown_ = false;
+  giveWindowTitleBack();
+  flush();
+}
+
 void BufferedConsole::flush() {
   if (pending_.empty()) return;
   send(pending_);
@@ -66,6 +90,12 @@ void BufferedConsole::eraseScreen() { append("\x1b[H\x1b[2J"); }
 void BufferedConsole::placeCursor(int row, int column) {
   append("\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H");
 }
+
+void BufferedConsole::keepWindowTitle() { append("\x1b[22;0t"); }
+
+void BufferedConsole::setWindowTitle(const std::string& text) { append("\x1b]2;" + text + "\a"); }
+
+void BufferedConsole::giveWindowTitleBack() { append("\x1b[23;0t"); }
 
 void BufferedConsole::endPartialLine() {
   if (atLineStart_) return;

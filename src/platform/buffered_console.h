@@ -32,12 +32,20 @@ class BufferedConsole : public Console {
   // BEL on a smart console; nothing elsewhere (a BEL byte in a log is noise).
   void beep() final;
 
+  // Smart only; see Console. The title is plain ASCII: any other byte shows as '?'.
+  bool windowTitleDue() final;
+  void showWindowTitle(std::string_view text) final;
+  void restoreWindowTitle() final;
+
   // Sends what is pending to the screen.
   void flush();
   // Everything written has reached the screen, and the console is as it was before the program
   // started. Safe to call more than once. Here only a flush; a console that changed a mode gives
-  // it back too.
-  virtual void restore() { flush(); }
+  // it back too, and the window's title is given back.
+  virtual void restore() {
+    restoreWindowTitle();
+    flush();
+  }
 
  protected:
   // lineEnd ends every line the console writes; utf8 chooses between UTF-8 and the ASCII fallback.
@@ -55,6 +63,15 @@ class BufferedConsole : public Console {
   // ESC [ row ; column H, pending with the text.
   virtual void eraseScreen();
   virtual void placeCursor(int row, int column);
+  // A smart console's window title: by default xterm's title stack (CSI 22 ; 0 t keeps the title
+  // that was there, CSI 23 ; 0 t gives it back), which xterm, tmux, VTE terminals and PuTTY
+  // honour, and OSC 2 to set it, pending with the text.
+  virtual void keepWindowTitle();
+  virtual void setWindowTitle(const std::string& text);
+  virtual void giveWindowTitleBack();
+  // The wall clock's second now, for a title at most once a second: the cards of a default run
+  // wait for its turns, so each falls in a second of its own.
+  virtual long long wallSecond() const = 0;
 
  private:
   void endPartialLine();
@@ -64,6 +81,8 @@ class BufferedConsole : public Console {
   std::string lineEnd_;
   bool atLineStart_ = true;
   std::string pending_;
+  bool titleShown_ = false;
+  long long titleSecond_ = 0;  // the second of the clock in which it was last set
 };
 
 }  // namespace grt

@@ -27,6 +27,15 @@ class Console {
   // The size of the screen as it is now; nullopt when the output is no screen (a pipe, a log, a
   // terminal without cursor control) or the size cannot be known.
   virtual std::optional<ScreenSize> screenSize() const = 0;
+
+  // The title of the window the screen is in, which a long conversion keeps on its progress
+  // without changing a cell of the screen. windowTitleDue is true when a new title would be shown
+  // now: at most once a second, and never when the output is no terminal window (a pipe, a log).
+  // The first showWindowTitle keeps the title that was there; restoreWindowTitle gives it back
+  // (safe to call when nothing was shown). A console without a window shows none.
+  virtual bool windowTitleDue() { return false; }
+  virtual void showWindowTitle(std::string_view /*text*/) {}
+  virtual void restoreWindowTitle() {}
 };
 
 }  // namespace grt

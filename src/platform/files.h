@@ -84,6 +84,12 @@ class RecordFile {
   // permission bits it was created with (or has). Called once its records are written: a write
   // takes some attributes away again (a file capability).
   virtual void setExtendedAttributes(const std::vector<ExtendedAttribute>& attributes) = 0;
+  // The same open file as records of another length, through a second handle on it: its name is
+  // not looked up again, so what both read is one file, whatever is renamed meanwhile, and a file
+  // is opened once however many layouts it is read in.
+  virtual std::unique_ptr<RecordFile> withRecordLength(int recordLength) = 0;
+  // The file's flags, as Directory::flags gives them for its name; none where the system has none.
+  virtual FileFlags flags() = 0;
 };
 
 // One line of a text file.

@@ -9,6 +9,7 @@ namespace {
 
 std::string upgradeHelpText() {
   return "Usage: grtbook-upgrade CONFIG-FILE\n"
+         "  or:  grtbook-upgrade --backdate CONFIG-FILE\n"
          "  or:  grtbook-upgrade --help | --version\n"
          "\n"
          "Upgrades the card files of the Greetingsbook Door (cat1.dat, cat2.dat, ...\n"
@@ -16,7 +17,15 @@ std::string upgradeHelpText() {
          "date code in every card. It reads the door's configuration file CONFIG-FILE,\n"
          "checks every category file, shows what it is about to do, and converts only\n"
          "when you press P. At a terminal it needs a window of at least " +
-         std::to_string(kScreenWidth) + " x " + std::to_string(kTallestScreenRows) + ".\n";
+         std::to_string(kScreenWidth) + " x " + std::to_string(kTallestScreenRows) +
+         ".\n"
+         "\n"
+         "Each card waits for a second of its own, so the conversion takes about one\n"
+         "second per active card, and the cards carry the minutes during it. With\n"
+         "--backdate the cards carry the minutes before it instead, counted back one\n"
+         "second per card from the moment you press P, and the conversion takes only\n"
+         "as long as copying the files. Either way every code comes after the one\n"
+         "before and after every code already in the files.\n";
 }
 
 std::string downgradeHelpText() {
@@ -38,7 +47,8 @@ std::string helpText(Direction direction) {
   return (direction == Direction::kUpgrade ? upgradeHelpText() : downgradeHelpText()) +
          "\n"
          "The whole command line is the configuration file's name, blanks included;\n"
-         "a file named --help or --version is reached as ./--help or ./--version.\n"
+         "a file named --help, --version or --backdate is reached as ./--help,\n"
+         "./--version or ./--backdate.\n"
          "\n"
          "Exit status: 0 converted, or nothing to convert; 1 an error, reported on\n"
          "standard error; 2 no file named; 3 declined at the prompt; stopped before\n"

@@ -9,6 +9,7 @@
 #include "platform/signals.h"
 #include "platform/system_platform.h"
 #include "run/help_text.h"
+#include "run/run_options.h"
 #include "run/run_sequence.h"
 #include "text/message_text.h"
 
@@ -47,14 +48,16 @@ int runProgram(int argc, char** argv, Direction direction) {
   }
 
   installInterruptHandlers();
-  SystemPlatform system(commandTail(programArguments(argc, argv)));
+  std::vector<std::string> arguments = programArguments(argc, argv);
+  const RunOptions options = takeRunOptions(arguments, direction);
+  SystemPlatform system(commandTail(arguments));
 
   int status = 1;
   int signalNumber = 0;
   std::string message;
   try {
     // From here on a key typed early is kept for the prompt and is not echoed.
-    status = exitStatus(runConversion(system.start(), direction));
+    status = exitStatus(runConversion(system.start(), direction, options));
   } catch (const PassStopped& stopped) {
     signalNumber = stopped.signalNumber();
     message = stopped.what();

@@ -7,10 +7,12 @@
 #include "cards/card_downgrade.h"
 #include "cards/category_conversion.h"
 #include "cards/category_scan.h"
+#include "cards/highest_date_code.h"
 #include "platform/signals.h"
 #include "run/directory_lock.h"
 #include "run/door_config.h"
 #include "run/missing_categories.h"
+#include "run/pass_progress.h"
 #include "run/prompt.h"
 #include "screen/downgrade_texts.h"
 #include "screen/screen_texts.h"
@@ -53,20 +55,28 @@ void showCategoryLine(Console& console, Direction direction, const CategoryStatu
 }
 
 void convertAll(Platform& platform, const DoorConfig& config, const ScanResult& scan,
-                Direction direction) {
+                Direction direction, const RunOptions& options,
+                const std::optional<DateCodeParts>& highestCode) {
+  const bool upgrade = direction == Direction::kUpgrade;
   // The upgrade's pass has a screen of its own; the downgrade's lines follow the question.
-  if (direction == Direction::kUpgrade) platform.console.clearScreen();
-  CardStamps stamps(platform.clock);  // one rising sequence of codes through every category
+  if (upgrade) platform.console.clearScreen();
+  // One rising sequence of codes through every category, above every code already there.
+  CardStamps stamps(platform.clock, highestCode);
+  // The key was pressed a moment ago, in this second.
+  if (options.backdate) stamps.backdate(scan.totalActive);
+  PassProgress progress(platform.console, direction, scan.totalActive, upgrade ? &stamps : nullptr);
+  const CardWritten written = [&progress] { progress.cardWritten(); };
   for (std::size_t i = 0; i < scan.categories.size(); ++i) {
     const CategoryStatus& category = scan.categories[i];
     try {
       throwIfInterrupted();  // a signal that came between two waits stops before the next file
       showCategoryLine(platform.console, direction, category, config.categories[i]);
       if (!needsConversion(category)) continue;
-      if (direction == Direction::kUpgrade) {
-        convertCategory(platform.files, stamps, category);
+      progress.startCategory(category.fileName);
+      if (upgrade) {
+        convertCategory(platform.files, stamps, category, written);
       } else {
-        convertCategoryBack(platform.files, category);
+        convertCategoryBack(platform.files, category, written);
       }
     } catch (const Interrupted& interrupted) {
       throw PassStopped(stoppedMessage(interrupted.what(), scan, i, direction),
@@ -153,7 +163,7 @@ int exitStatus(RunEnd end) {
   return 1;
 }
 
-RunEnd runConversion(Platform& platform, Direction direction) {
+RunEnd runConversion(Platform& platform, Direction direction, const RunOptions& options) {
   const bool upgrade = direction == Direction::kUpgrade;
   // A window too small for the upgrade's screens is refused before anything is read or drawn.
   if (upgrade) requireRoomForScreens(platform.console);
@@ -183,12 +193,14 @@ RunEnd runConversion(Platform& platform, Direction direction) {
   }
   refuseConfigurationAsTempFile(platform.files, platform.commandTail, scan);
   lockLinkedDirectories(platform.files, scan, direction, locks);
+  // Read, like the scan, before anything is drawn: the codes the run gives come after it.
+  const std::optional<DateCodeParts> highestCode = upgrade ? highestDateCode(scan) : std::nullopt;
 
   const std::optional<RunEnd> early =
       upgrade ? askToUpgrade(platform, config, scan) : askToDowngrade(platform, scan);
   if (early) return *early;
 
-  convertAll(platform, config, scan, direction);
+  convertAll(platform, config, scan, direction, options, highestCode);
   if (upgrade) {
     showCompletion(platform.console);
   } else {

@@ -8,6 +8,7 @@
 
 #include "cards/direction.h"
 #include "platform/platform.h"
+#include "run/run_options.h"
 
 namespace grt {
 
@@ -36,6 +37,7 @@ class PassStopped : public std::runtime_error {
 // with the same checks, ask the same question and stop the same way; they differ in their screens
 // and in what there is to do. Errors before the pass (a bad configuration, a category file that
 // cannot be converted safely) are thrown before anything is drawn.
-RunEnd runConversion(Platform& platform, Direction direction = Direction::kUpgrade);
+RunEnd runConversion(Platform& platform, Direction direction = Direction::kUpgrade,
+                     const RunOptions& options = {});
 
 }  // namespace grt

@@ -6,12 +6,13 @@
 
 namespace grt::test {
 
-RunOutcome runInProcess(FileSystem& files, Clock& clock, Keyboard& keyboard, Direction direction) {
+RunOutcome runInProcess(FileSystem& files, Clock& clock, Keyboard& keyboard, Direction direction,
+                        const RunOptions& options) {
   ScreenConsole console;
   Platform platform{"door.cfg", console, keyboard, clock, files};
   RunOutcome outcome;
   try {
-    outcome.end = runConversion(platform, direction);
+    outcome.end = runConversion(platform, direction, options);
   } catch (const PassStopped& stopped) {
     outcome.error = stopped.what();
     outcome.inThePass = true;

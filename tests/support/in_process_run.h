@@ -21,6 +21,6 @@ struct RunOutcome {
 // files, clock and keys; what it draws is dropped. Catches whatever the run throws, as the
 // program's main would.
 RunOutcome runInProcess(FileSystem& files, Clock& clock, Keyboard& keyboard,
-                        Direction direction = Direction::kUpgrade);
+                        Direction direction = Direction::kUpgrade, const RunOptions& options = {});
 
 }  // namespace grt::test

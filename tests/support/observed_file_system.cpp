@@ -46,6 +46,15 @@ class ObservedRecordFile : public RecordFile {
     owner_.observe({"setattributes", name(), ""});
     real_->setExtendedAttributes(attributes);
   }
+  // A second handle on the open file is logged as an open: it can fail as one.
+  std::unique_ptr<RecordFile> withRecordLength(int recordLength) override {
+    owner_.observe({"open", name(), ""});
+    return std::make_unique<ObservedRecordFile>(owner_, real_->withRecordLength(recordLength));
+  }
+  FileFlags flags() override {
+    owner_.observe({"flags", name(), ""});
+    return real_->flags();
+  }
 
  private:
   ObservedFileSystem& owner_;

@@ -53,6 +53,22 @@ void TerminalScreen::feed(std::string_view input) {
         partial_ = bytes.substr(at);
         return;
       }
+      if (bytes[at + 1] == ']') {
+        // OSC: up to BEL.
+        const std::size_t bell = bytes.find('\a', at + 2);
+        if (bell == std::string::npos) {
+          partial_ = bytes.substr(at);
+          return;
+        }
+        const std::string command = bytes.substr(at + 2, bell - at - 2);
+        if (command.rfind("2;", 0) == 0) {
+          titleEvents_.push_back("set " + command.substr(2));
+        } else {
+          unexpected_.push_back(visible(bytes.substr(at, bell + 1 - at)));
+        }
+        at = bell + 1;
+        continue;
+      }
       if (bytes[at + 1] != '[') {
         unexpected_.push_back(visible(bytes.substr(at, 2)));
         at += 2;
@@ -124,6 +140,10 @@ void TerminalScreen::lineFeed() {
 }
 
 void TerminalScreen::escape(std::string_view sequence) {
+  if (sequence == "\x1b[22;0t" || sequence == "\x1b[23;0t") {
+    titleEvents_.push_back(sequence == "\x1b[22;0t" ? "keep" : "give back");
+    return;  // the screen and the cursor stay as they are
+  }
   wrapPending_ = false;
   if (sequence == "\x1b[H") {
     cursorRow_ = 1;

@@ -8,7 +8,9 @@ namespace grt::test {
 
 // What an 80x25 terminal shows after a program's output, rebuilt from the byte stream. It knows
 // just what the program may send: ESC[H, ESC[2J, ESC[row;colH, CR, LF, BEL and UTF-8 text, each
-// glyph one column. Anything else (another escape sequence, a stray control byte, malformed UTF-8)
+// glyph one column; and, for the window's title, which no cell shows, xterm's title stack
+// (ESC[22;0t keeps the title, ESC[23;0t gives it back) and OSC 2 (ESC]2;text BEL) to set it.
+// Anything else (another escape sequence, a stray control byte, malformed UTF-8)
 // is recorded in unexpected(), so a test can insist that nothing reached the terminal that could
 // move the cursor or change the screen behind the program's back.
 //
@@ -31,6 +33,8 @@ class TerminalScreen {
   int cursorColumn() const { return cursorColumn_; }
   int beeps() const { return beeps_; }
   const std::vector<std::string>& unexpected() const { return unexpected_; }
+  // What was done to the window's title, in order: "keep", "set TEXT", "give back".
+  const std::vector<std::string>& titleEvents() const { return titleEvents_; }
 
   // Every row, numbered, for failure messages.
   std::string dump() const;
@@ -46,6 +50,7 @@ class TerminalScreen {
   bool wrapPending_ = false;
   int beeps_ = 0;
   std::vector<std::string> unexpected_;
+  std::vector<std::string> titleEvents_;
   std::string partial_;  // an escape sequence or UTF-8 glyph cut off at the end of a feed
 };
 

@@ -237,6 +237,15 @@ class PosixRecordFile : public RecordFile {
     return attributesOf(file_.fd(), name());
   }
 
+  std::unique_ptr<RecordFile> withRecordLength(int recordLength) override {
+    flushWrites();
+    const int fd = ::fcntl(file_.fd(), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) throw OsError("open", name(), errno);
+    return std::make_unique<PosixRecordFile>(fd, name(), recordLength);
+  }
+
+  FileFlags flags() override { return flagsOf(file_.fd(), name()); }
+
   // The permission bits setExtendedAttributes gives the file last; a file created here gets
   // them only then.
   void givePermissionsLast(mode_t permissions) { permissions_ = permissions; }

@@ -7,8 +7,8 @@
 namespace grt {
 
 // How many bytes a record file reads ahead or collects before writing, rounded down to whole
-// records: one system call moves about a hundred card records.
-inline constexpr std::size_t kRecordBufferBytes = 64 * 1024;
+// records: one system call moves about four hundred card records, in pieces no smaller than cat's.
+inline constexpr std::size_t kRecordBufferBytes = 256 * 1024;
 
 // Files in the machine's file system, through POSIX calls.
 class PosixFileSystem : public FileSystem {

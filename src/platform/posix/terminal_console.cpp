@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/posix/posix_time.h"
 #include "platform/posix/utf8_locale.h"
 
 namespace grt {
@@ -43,6 +44,10 @@ void TerminalConsole::send(std::string_view bytes) {
       break;  // the screen is gone; the run goes on without it
     }
   }
+}
+
+long long TerminalConsole::wallSecond() const {
+  return static_cast<long long>(currentTime(CLOCK_REALTIME).tv_sec);
 }
 
 std::unique_ptr<TerminalConsole> makeTerminalConsole(int fd) {

@@ -27,6 +27,7 @@ class TerminalConsole : public BufferedConsole {
 
  private:
   void send(std::string_view bytes) override;
+  long long wallSecond() const override;
 
   int fd_;
 };

@@ -52,6 +52,29 @@ void WindowsConsole::placeCursor(int row, int column) {
   SetConsoleCursorPosition(output_, COORD{static_cast<SHORT>(x), static_cast<SHORT>(y)});
 }
 
+void WindowsConsole::keepWindowTitle() {
+  // The documented limit of a console title, with its terminating null.
+  std::wstring title(64 * 1024, L'\0');
+  const DWORD length = GetConsoleTitleW(title.data(), static_cast<DWORD>(title.size()));
+  title.resize(length);
+  keptTitle_ = title;
+}
+
+void WindowsConsole::setWindowTitle(const std::string& text) {
+  SetConsoleTitleW(wideFromUtf8(text).c_str());
+}
+
+void WindowsConsole::giveWindowTitleBack() { SetConsoleTitleW(keptTitle_.c_str()); }
+
+// FILETIME counts 100-nanosecond ticks.
+long long WindowsConsole::wallSecond() const {
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  return static_cast<long long>(
+      ((static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime) /
+      10'000'000ull);
+}
+
 std::optional<ScreenSize> WindowsConsole::screenSize() const {
   if (!smart()) return std::nullopt;
   CONSOLE_SCREEN_BUFFER_INFO screen{};

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/buffered_console.h"
@@ -36,8 +37,14 @@ class WindowsConsole : public BufferedConsole {
   void send(std::string_view bytes) override;
   void eraseScreen() override;
   void placeCursor(int row, int column) override;
+  // The console window's title, through GetConsoleTitleW and SetConsoleTitleW.
+  void keepWindowTitle() override;
+  void setWindowTitle(const std::string& text) override;
+  void giveWindowTitleBack() override;
+  long long wallSecond() const override;
 
   HANDLE output_;
+  std::wstring keptTitle_;
 };
 
 }  // namespace grt

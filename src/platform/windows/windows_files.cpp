@@ -201,6 +201,18 @@ class WindowsRecordFile : public RecordFile {
 
   void close() override { file_.close(); }
 
+  std::unique_ptr<RecordFile> withRecordLength(int recordLength) override {
+    HANDLE copy = INVALID_HANDLE_VALUE;
+    if (!DuplicateHandle(GetCurrentProcess(), file_.get(), GetCurrentProcess(), &copy, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS)) {
+      throwLastError("open", name());
+    }
+    return std::make_unique<WindowsRecordFile>(copy, name(), recordLength);
+  }
+
+  // Windows has neither flag (see WindowsDirectory::flags).
+  FileFlags flags() override { return {}; }
+
   // Alternate data streams are not carried: the door's files have none.
   std::vector<ExtendedAttribute> extendedAttributes() override { return {}; }
   void setExtendedAttributes(const std::vector<ExtendedAttribute>& /*attributes*/) override {}
