@@ -12,7 +12,12 @@ std::string timeLeftText(std::int64_t seconds) {
   const std::int64_t minutes = (seconds + 30) / 60;
   if (minutes < 60) return "about " + std::to_string(minutes) + " min left";
   std::string text = "about " + withThousandsSeparators(minutes / 60) + " h";
-  if (minutes % 60 != 0) text += " " + std::to_string(minutes % 60) + " min";
+  if (minutes % 60 != 0) {
+    // Appended piece by piece: g++ 12 at -O3 warns of a false overlap in " " + std::string.
+    text += ' ';
+    text += std::to_string(minutes % 60);
+    text += " min";
+  }
   return text + " left";
 }
 
