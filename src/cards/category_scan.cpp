@@ -122,6 +122,23 @@ CategoryStatus examineCategoryIn(FileSystem& files, int k, const CategoryName& n
   status.folder = folder;
   if (!needsConversion(status)) return status;
 
+  // All the rest of what the scan needs of the file is read now and the file closed: the checks
+  // below open it their own way, and on Windows this handle would stand in their way.
+  std::vector<ExtendedAttribute> attributes;
+  FileFlags flags;
+  try {
+    attributes = file->extendedAttributes();
+    flags = file->flags();
+  } catch (const OsError&) {
+    file.reset();
+    // On a share the reason is the share's, which says what to do: not the call that failed.
+    if (std::optional<std::string> problem = files.replacementProblem(folder->nameOf(entry))) {
+      throw DataError(fileName, *problem);
+    }
+    throw;
+  }
+  file->close();
+
   if (entry == kTempFileName) {
     throw DataError(fileName, "leads to '" + name.path +
                                   "', the name this program gives its temporary file in that "
@@ -152,7 +169,6 @@ CategoryStatus examineCategoryIn(FileSystem& files, int k, const CategoryName& n
                                   program + " as " +
                                   (user == "root" ? user : user + " or as root"));
   }
-  const std::vector<ExtendedAttribute> attributes = file->extendedAttributes();
   for (const ExtendedAttribute& attribute : attributes) {
     if (!files.canSetAttribute(attribute.name)) {
       throw DataError(fileName, "carries the extended attribute '" + attribute.name +
@@ -160,8 +176,6 @@ CategoryStatus examineCategoryIn(FileSystem& files, int k, const CategoryName& n
                                     program + " as root");
     }
   }
-  const FileFlags flags = file->flags();
-  file->close();
   if (auto flag = lockingFlag(flags)) {
     throw DataError(folder->nameOf(entry), "is " + flagText(*flag) +
                                                ", so it cannot be replaced by its conversion; run "
