@@ -18,6 +18,7 @@
 #include "platform/posix/posix_files.h"
 #include "support/card_invariant.h"
 #include "support/fake_clock.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -30,17 +31,12 @@ void require(bool condition) {
   if (!condition) std::abort();
 }
 
-Bytes readFile(const char* name) {
-  std::ifstream in(name, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 std::int16_t statusAt(const std::uint8_t* record) {
   return static_cast<std::int16_t>(record[0] | (record[1] << 8));
 }
 
 void checkConversion(const Bytes& old, std::int32_t count) {
-  Bytes converted = readFile("cat1.dat");
+  Bytes converted = grt::test::fileBytes("cat1.dat");
   require(converted.size() % grt::kNewRecordLength == 0);
   require(converted.size() / grt::kNewRecordLength == static_cast<std::size_t>(count) + 1);
   grt::NewRecordImage header = grt::HeaderRecord{static_cast<std::int16_t>(count)}.encodeNew();
@@ -84,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     require(!files.exists(grt::kTempFileName));
   } catch (const grt::ScanError&) {
-    require(readFile("cat1.dat") == old);
+    require(grt::test::fileBytes("cat1.dat") == old);
   }
   std::filesystem::remove("cat1.dat");
   return 0;

@@ -19,6 +19,7 @@
 #include "fuzz_directory.h"
 #include "platform/posix/posix_files.h"
 #include "support/card_fixtures.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -31,17 +32,12 @@ void require(bool condition) {
   if (!condition) std::abort();
 }
 
-Bytes readFile(const char* name) {
-  std::ifstream in(name, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 std::int16_t statusAt(const std::uint8_t* record) {
   return static_cast<std::int16_t>(record[0] | (record[1] << 8));
 }
 
 void checkDowngrade(const Bytes& converted, std::int32_t count) {
-  const Bytes back = readFile("cat1.dat");
+  const Bytes back = grt::test::fileBytes("cat1.dat");
   require(back.size() == (static_cast<std::size_t>(count) + 1) * grt::kOldRecordLength);
   const grt::OldRecordImage header =
       grt::HeaderRecord{static_cast<std::int16_t>(count)}.encodeOld();
@@ -91,11 +87,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       require(again.categories.at(0).layout == grt::CategoryLayout::kOld);
       require(again.totalActive == category.activeCount);
     } else {
-      require(readFile("cat1.dat") == file);
+      require(grt::test::fileBytes("cat1.dat") == file);
     }
     require(!files.exists(grt::kTempFileName));
   } catch (const grt::ScanError&) {
-    require(readFile("cat1.dat") == file);
+    require(grt::test::fileBytes("cat1.dat") == file);
   }
   std::filesystem::remove("cat1.dat");
   return 0;
