@@ -9,8 +9,8 @@
 #include "bench_support.h"
 #include "cards/card_records.h"
 #include "cards/category_conversion.h"
+#include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_files.h"
-#include "platform/posix/system_clock.h"
 #include "support/temp_dir.h"
 
 namespace grt::bench {
@@ -23,7 +23,7 @@ constexpr std::int32_t kRealClockRecords = 11;
 void BM_RealClockProcessorTime(benchmark::State& state) {
   test::WorkingDirectory inside(benchDirectory("real-clock"));
   PosixFileSystem files;
-  SystemClock clock;
+  PosixClock clock;
   CardStamps stamps(clock);
   for (auto _ : state) {
     writeHalfActiveCategory(categoryFileName(1), kRealClockRecords);

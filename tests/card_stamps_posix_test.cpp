@@ -11,7 +11,7 @@
 #include "cards/card_records.h"
 #include "cards/card_stamps.h"
 #include "platform/errors.h"
-#include "platform/posix/system_clock.h"
+#include "platform/posix/posix_clock.h"
 #include "platform/signals.h"
 #include "run/run_sequence.h"
 #include "support/card_fixtures.h"

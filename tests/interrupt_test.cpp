@@ -7,7 +7,7 @@
 #include <termios.h>
 
 #include "platform/errors.h"
-#include "platform/posix/system_clock.h"
+#include "platform/posix/posix_clock.h"
 #include "platform/signals.h"
 #include "screen/screen_texts.h"
 #include "support/both_directions.h"
@@ -119,7 +119,7 @@ TEST(InterruptWaitTest, ASignalBetweenTwoWaitsStopsTheNextWait) {
       {
         installInterruptHandlers();
         raise(SIGTERM);
-        SystemClock clock;
+        PosixClock clock;
         try {
           clock.sleepUntilNextSecond();
         } catch (const Interrupted& interrupted) {

@@ -35,8 +35,8 @@ namespace grt {
 namespace {
 
 using test::Bytes;
+using test::checkARunAfterFinishes;
 using test::convertedFrom;
-using test::expectARunAfterFinishes;
 using test::Outcome;
 using test::runIn;
 using test::writeOldDatabase;
@@ -191,7 +191,7 @@ TEST_F(SharedFilesPosixTest, AnOrdinaryUserIsRefusedByTheScanWhenItCouldNotKeepA
     EXPECT_EQ(test::differences(before, test::readDirectoryState(dir.path())), "");
   }
   ASSERT_EQ(::chmod(dir.path().c_str(), 0700), 0);
-  expectARunAfterFinishes(dir);
+  EXPECT_EQ(checkARunAfterFinishes(dir), "");
 }
 
 // Every extended attribute of a file, by name.
@@ -321,7 +321,7 @@ TEST(SharedFilesPosix, NamesAndRightsTable) {
       if (c.asNobody) {
         ASSERT_EQ(::chmod(dir.path().c_str(), 0700), 0);
       }
-      expectARunAfterFinishes(dir);
+      EXPECT_EQ(checkARunAfterFinishes(dir), "");
     } else {
       EXPECT_EQ(said, "ran to its end");
       // The modes are compared below, with the attributes.

@@ -139,7 +139,7 @@ TEST(SharedFiles, ADoorWritingDuringTheConversionIsKeptOutOrStopsThePassAndLoses
     test::DirectoryState unchanged = before;
     unchanged.erase("cat1.dat");
     EXPECT_EQ(test::differences(unchanged, after), "") << "nothing else changed, no temporary file";
-    test::expectARunAfterFinishes(dir);
+    EXPECT_EQ(test::checkARunAfterFinishes(dir), "");
   }
 }
 
@@ -203,7 +203,7 @@ TEST(SharedFiles, ATemporaryFileOfAnotherRunIsNeverRenamedNorRemoved) {
     test::DirectoryState after = test::readDirectoryState(dir.path());
     after.erase(kTempFileName);
     EXPECT_EQ(test::differences(before, after), "");
-    test::expectARunAfterFinishes(dir);
+    EXPECT_EQ(test::checkARunAfterFinishes(dir), "");
   }
 }
 
@@ -231,7 +231,7 @@ TEST_F(SharedFilesTest, ASecondRunInTheSameDirectoryIsRefusedBeforeItReadsACateg
   EXPECT_EQ(test::differences(before, test::readDirectoryState(dir.path())), "");
 
   first.reset();
-  test::expectARunAfterFinishes(dir);
+  EXPECT_EQ(test::checkARunAfterFinishes(dir), "");
 }
 
 // A pass stopped after the categories with cards leaves old files that count none; a run later

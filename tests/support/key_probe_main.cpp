@@ -1,5 +1,5 @@
 // A stand-in for the program at its prompt, for the keyboard's tests: it reads keys from standard
-// input through TerminalKeyboard and prints each one in hex, so that a test driving it through a
+// input through PosixKeyboard and prints each one in hex, so that a test driving it through a
 // pseudo-terminal can see exactly which keys arrived.
 //
 //   key_probe [--await-key] [COUNT]
@@ -19,7 +19,7 @@
 #include <string>
 
 #include "platform/errors.h"
-#include "platform/posix/terminal_keyboard.h"
+#include "platform/posix/posix_keyboard.h"
 #include "platform/signals.h"
 
 namespace {
@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
 
   grt::installInterruptHandlers();
   try {
-    grt::TerminalKeyboard keyboard(STDIN_FILENO);
+    grt::PosixKeyboard keyboard(STDIN_FILENO);
     try {
       if (awaitKey) {
         say("armed");

@@ -1,7 +1,5 @@
 #include "support/shared_run.h"
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <filesystem>
 #include <stdexcept>
@@ -78,14 +76,14 @@ DirectoryState convertedFrom(const DirectoryState& state) {
   return readDirectoryState(dir.path());
 }
 
-void expectARunAfterFinishes(const TempDir& dir) {
+std::string checkARunAfterFinishes(const TempDir& dir) {
   DirectoryState now = readDirectoryState(dir.path());
   now.erase(kTempFileName);
   const DirectoryState converted = convertedFrom(now);
   SystemFileSystem files;
   Outcome again = runIn(dir, files, {}, FakeClock(2026, 12, 13, 9, 0, 0));
-  EXPECT_TRUE(again.end == RunEnd::kCompleted) << again.error;
-  EXPECT_EQ(checkFinishedRun(converted, readDirectoryState(dir.path())), "");
+  if (again.end != RunEnd::kCompleted) return "the run after did not complete: " + again.error;
+  return checkFinishedRun(converted, readDirectoryState(dir.path()));
 }
 
 }  // namespace grt::test

@@ -37,8 +37,8 @@ Outcome runIn(const TempDir& dir, FileSystem& files, std::function<void()> atPro
 // The directory an uninterrupted run makes of `state`, written into a fresh directory.
 DirectoryState convertedFrom(const DirectoryState& state);
 
-// A run later finishes the job: every category is converted as an uninterrupted run converts
-// what the files hold now.
-void expectARunAfterFinishes(const TempDir& dir);
+// Does a run later finish the job, converting every category as an uninterrupted run converts
+// what the files hold now? "" when it does, else what it left undone.
+std::string checkARunAfterFinishes(const TempDir& dir);
 
 }  // namespace grt::test

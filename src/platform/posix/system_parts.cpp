@@ -9,10 +9,10 @@
 #include <cstring>
 #include <string>
 
+#include "platform/posix/posix_clock.h"
+#include "platform/posix/posix_console.h"
 #include "platform/posix/posix_files.h"
-#include "platform/posix/system_clock.h"
-#include "platform/posix/terminal_console.h"
-#include "platform/posix/terminal_keyboard.h"
+#include "platform/posix/posix_keyboard.h"
 #include "platform/posix/utf8_locale.h"
 #include "platform/system_platform.h"
 
@@ -52,14 +52,12 @@ std::unique_ptr<FileSystem> makeSystemFileSystem() { return std::make_unique<Pos
 
 bool standardOutputTakesUtf8() { return localeIsUtf8(); }
 
-std::unique_ptr<BufferedConsole> makeStandardConsole() {
-  return makeTerminalConsole(STDOUT_FILENO);
-}
+std::unique_ptr<BufferedConsole> makeStandardConsole() { return makePosixConsole(STDOUT_FILENO); }
 
 std::unique_ptr<SystemKeyboard> makeStandardKeyboard() {
-  return std::make_unique<TerminalKeyboard>(STDIN_FILENO);
+  return std::make_unique<PosixKeyboard>(STDIN_FILENO);
 }
 
-std::unique_ptr<Clock> makeSystemClock() { return std::make_unique<SystemClock>(); }
+std::unique_ptr<Clock> makeSystemClock() { return std::make_unique<PosixClock>(); }
 
 }  // namespace grt

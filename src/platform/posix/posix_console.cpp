@@ -1,4 +1,4 @@
-#include "platform/posix/terminal_console.h"
+#include "platform/posix/posix_console.h"
 
 #include <errno.h>
 #include <sys/ioctl.h>
@@ -18,12 +18,12 @@ bool isSmartTerminal(int fd) {
   return term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
 }
 
-TerminalConsole::TerminalConsole(int fd, bool smart, bool utf8)
+PosixConsole::PosixConsole(int fd, bool smart, bool utf8)
     : BufferedConsole(smart, utf8, smart ? "\r\n" : "\n"), fd_(fd) {}
 
-TerminalConsole::~TerminalConsole() { flush(); }
+PosixConsole::~PosixConsole() { flush(); }
 
-std::optional<ScreenSize> TerminalConsole::screenSize() const {
+std::optional<ScreenSize> PosixConsole::screenSize() const {
   if (!smart()) return std::nullopt;
   winsize size{};
   if (ioctl(fd_, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) {
@@ -32,7 +32,7 @@ std::optional<ScreenSize> TerminalConsole::screenSize() const {
   return ScreenSize{size.ws_col, size.ws_row};
 }
 
-void TerminalConsole::send(std::string_view bytes) {
+void PosixConsole::send(std::string_view bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
@@ -46,12 +46,12 @@ void TerminalConsole::send(std::string_view bytes) {
   }
 }
 
-long long TerminalConsole::wallSecond() const {
+long long PosixConsole::wallSecond() const {
   return static_cast<long long>(currentTime(CLOCK_REALTIME).tv_sec);
 }
 
-std::unique_ptr<TerminalConsole> makeTerminalConsole(int fd) {
-  return std::make_unique<TerminalConsole>(fd, isSmartTerminal(fd), localeIsUtf8());
+std::unique_ptr<PosixConsole> makePosixConsole(int fd) {
+  return std::make_unique<PosixConsole>(fd, isSmartTerminal(fd), localeIsUtf8());
 }
 
 }  // namespace grt

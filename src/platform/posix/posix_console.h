@@ -14,12 +14,12 @@ bool isSmartTerminal(int fd);
 
 // The console on a file descriptor; smart on a terminal, plain on a pipe or a log file. The only
 // escape sequences and BEL bytes are the console's own, and only when smart.
-class TerminalConsole : public BufferedConsole {
+class PosixConsole : public BufferedConsole {
  public:
   // The line end is CR LF on a smart terminal, since the keyboard's raw mode may have switched
   // off the terminal's own newline translation; a plain "\n" elsewhere.
-  TerminalConsole(int fd, bool smart, bool utf8);
-  ~TerminalConsole() override;
+  PosixConsole(int fd, bool smart, bool utf8);
+  ~PosixConsole() override;
 
   // Smart: the window's size as the terminal reports it (nullopt when it reports none, as a
   // serial line may). Plain: nullopt, since a pipe or a log has no screen.
@@ -34,6 +34,6 @@ class TerminalConsole : public BufferedConsole {
 
 // The console for the program's standard output, smart and UTF-8 as the terminal and the locale
 // allow.
-std::unique_ptr<TerminalConsole> makeTerminalConsole(int fd);
+std::unique_ptr<PosixConsole> makePosixConsole(int fd);
 
 }  // namespace grt

@@ -10,7 +10,7 @@ namespace grt {
 ClockReading readingAt(std::time_t seconds);
 
 // The machine's real-time clock in local time.
-class SystemClock : public Clock {
+class PosixClock : public Clock {
  public:
   ClockReading now() override;
   void sleepUntilNextSecond() override;

@@ -1,4 +1,4 @@
-#include "platform/posix/terminal_console.h"
+#include "platform/posix/posix_console.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -39,16 +39,16 @@ class Pipe {
 };
 
 // Everything a console writes to a pipe, up to and including its destruction.
-std::string output(bool smart, bool utf8, const std::function<void(TerminalConsole&)>& draw) {
+std::string output(bool smart, bool utf8, const std::function<void(PosixConsole&)>& draw) {
   Pipe pipe;
   {
-    TerminalConsole console(pipe.writeEnd(), smart, utf8);
+    PosixConsole console(pipe.writeEnd(), smart, utf8);
     draw(console);
   }
   return pipe.drain();
 }
 
-void usageLikeScreen(TerminalConsole& console) {
+void usageLikeScreen(PosixConsole& console) {
   console.clearScreen();
   console.moveCursor(12, 1);
   console.write("Garden\x1b[2J\a");
@@ -58,7 +58,7 @@ void usageLikeScreen(TerminalConsole& console) {
 
 // A smart console reports its terminal's window, so the program can refuse one that is too small;
 // a plain one reports none, whatever its descriptor is.
-TEST(TerminalConsoleTest, OnlyASmartConsoleReportsItsScreenSize) {
+TEST(PosixConsoleTest, OnlyASmartConsoleReportsItsScreenSize) {
   int master = -1;
   int terminal = -1;
   winsize size{};
@@ -66,19 +66,19 @@ TEST(TerminalConsoleTest, OnlyASmartConsoleReportsItsScreenSize) {
   size.ws_row = 20;
   ASSERT_EQ(openpty(&master, &terminal, nullptr, nullptr, &size), 0);
   {
-    const std::optional<ScreenSize> smart = TerminalConsole(terminal, true, true).screenSize();
+    const std::optional<ScreenSize> smart = PosixConsole(terminal, true, true).screenSize();
     ASSERT_TRUE(smart.has_value());
     EXPECT_EQ(smart->columns, 60);
     EXPECT_EQ(smart->rows, 20);
-    EXPECT_FALSE(TerminalConsole(terminal, false, true).screenSize().has_value());
+    EXPECT_FALSE(PosixConsole(terminal, false, true).screenSize().has_value());
   }
   Pipe pipe;
-  EXPECT_FALSE(TerminalConsole(pipe.writeEnd(), true, true).screenSize().has_value());
+  EXPECT_FALSE(PosixConsole(pipe.writeEnd(), true, true).screenSize().has_value());
   close(terminal);
   close(master);
 }
 
-TEST(TerminalConsoleTest, PlainOutputHoldsNoEscapeAndNoBel) {
+TEST(PosixConsoleTest, PlainOutputHoldsNoEscapeAndNoBel) {
   for (bool utf8 : {false, true}) {
     const std::string out = output(false, utf8, usageLikeScreen);
     EXPECT_EQ(out.find('\x1b'), std::string::npos) << "utf8=" << utf8;
@@ -87,8 +87,8 @@ TEST(TerminalConsoleTest, PlainOutputHoldsNoEscapeAndNoBel) {
   EXPECT_EQ(output(false, false, usageLikeScreen), "Garden?[2J??]0;title?\n");
 }
 
-TEST(TerminalConsoleTest, PlainScreenChangesOnlyEndAPartLine) {
-  const std::string out = output(false, false, [](TerminalConsole& console) {
+TEST(PosixConsoleTest, PlainScreenChangesOnlyEndAPartLine) {
+  const std::string out = output(false, false, [](PosixConsole& console) {
     console.clearScreen();  // at the start of the output: nothing to end
     console.write("abc");
     console.clearScreen();
@@ -101,7 +101,7 @@ TEST(TerminalConsoleTest, PlainScreenChangesOnlyEndAPartLine) {
   EXPECT_EQ(out, "abc\nfirst\nx\nsecond\n");
 }
 
-TEST(TerminalConsoleTest, SmartOutputCarriesTheCursorSequencesAndOnlyThose) {
+TEST(PosixConsoleTest, SmartOutputCarriesTheCursorSequencesAndOnlyThose) {
   const std::string out = output(true, false, usageLikeScreen);
   EXPECT_EQ(out, "\x1b[H\x1b[2J\x1b[12;1HGarden?[2J??]0;title?\r\n\a");
 }
@@ -109,8 +109,8 @@ TEST(TerminalConsoleTest, SmartOutputCarriesTheCursorSequencesAndOnlyThose) {
 // The window's title: kept on xterm's title stack before the first, set with OSC 2 as plain
 // ASCII (a control byte of a name never ends the sequence early), and given back once, by
 // restore() too. A plain console writes none of it.
-TEST(TerminalConsoleTest, OnlyASmartConsoleKeepsSetsAndGivesBackTheWindowsTitle) {
-  const std::string smart = output(true, true, [](TerminalConsole& console) {
+TEST(PosixConsoleTest, OnlyASmartConsoleKeepsSetsAndGivesBackTheWindowsTitle) {
+  const std::string smart = output(true, true, [](PosixConsole& console) {
     EXPECT_TRUE(console.windowTitleDue());
     console.showWindowTitle("grtbook-upgrade: cat1.dat\a\x1b\\ \xC3\xA9");
     console.writeLine("Converting");
@@ -121,7 +121,7 @@ TEST(TerminalConsoleTest, OnlyASmartConsoleKeepsSetsAndGivesBackTheWindowsTitle)
             "\x1b[22;0t\x1b]2;grtbook-upgrade: cat1.dat??\\ ??\a"
             "Converting\r\n\x1b[23;0t");
 
-  const std::string plain = output(false, true, [](TerminalConsole& console) {
+  const std::string plain = output(false, true, [](PosixConsole& console) {
     EXPECT_FALSE(console.windowTitleDue());
     console.showWindowTitle("grtbook-upgrade: cat1.dat");
     console.writeLine("Converting");
@@ -130,24 +130,24 @@ TEST(TerminalConsoleTest, OnlyASmartConsoleKeepsSetsAndGivesBackTheWindowsTitle)
   EXPECT_EQ(plain, "Converting\n");
 }
 
-TEST(TerminalConsoleTest, Utf8ModeDrawsTheBoxCharacters) {
-  const std::string out = output(false, true, [](TerminalConsole& console) {
+TEST(PosixConsoleTest, Utf8ModeDrawsTheBoxCharacters) {
+  const std::string out = output(false, true, [](PosixConsole& console) {
     console.write("\xDA\xC4\xBF\xB3");
     console.writeLine("\xC0\xD9\t");
   });
   EXPECT_EQ(out, "┌─┐│└┘○\n");
 }
 
-TEST(TerminalConsoleTest, AsciiModeDrawsTheBoxWithPlainCharacters) {
-  const std::string out = output(false, false, [](TerminalConsole& console) {
+TEST(PosixConsoleTest, AsciiModeDrawsTheBoxWithPlainCharacters) {
+  const std::string out = output(false, false, [](PosixConsole& console) {
     console.writeLine("\xDA\xC4\xC4\xBF\xB3\xC0\xD9\x82");
   });
   EXPECT_EQ(out, "+--+|++?\n");
 }
 
-TEST(TerminalConsoleTest, LinesAndBeepsReachTheDescriptorAtOnce) {
+TEST(PosixConsoleTest, LinesAndBeepsReachTheDescriptorAtOnce) {
   Pipe pipe;
-  TerminalConsole console(pipe.writeEnd(), true, false);
+  PosixConsole console(pipe.writeEnd(), true, false);
   console.write("Press P");
   console.writeLine("...");
   EXPECT_EQ(pipe.drain(), "Press P...\r\n");
@@ -158,11 +158,11 @@ TEST(TerminalConsoleTest, LinesAndBeepsReachTheDescriptorAtOnce) {
   EXPECT_EQ(pipe.drain(), "partial");
 }
 
-TEST(TerminalConsoleTest, AFailingDescriptorDoesNotStopTheRun) {
+TEST(PosixConsoleTest, AFailingDescriptorDoesNotStopTheRun) {
   const int full = open("/dev/full", O_WRONLY);
   ASSERT_GE(full, 0);
   {
-    TerminalConsole console(full, true, true);
+    PosixConsole console(full, true, true);
     EXPECT_NO_THROW({
       console.clearScreen();
       console.writeLine(std::string(10000, 'x'));
@@ -196,7 +196,7 @@ class TermVariable {
   std::optional<std::string> old_;
 };
 
-TEST(TerminalConsoleTest, OnlyATerminalWithAUsefulTermIsSmart) {
+TEST(PosixConsoleTest, OnlyATerminalWithAUsefulTermIsSmart) {
   const int master = posix_openpt(O_RDWR | O_NOCTTY);
   ASSERT_GE(master, 0);
   ASSERT_EQ(grantpt(master), 0);
@@ -219,7 +219,7 @@ TEST(TerminalConsoleTest, OnlyATerminalWithAUsefulTermIsSmart) {
     EXPECT_EQ(isSmartTerminal(fd), c.smart)
         << "TERM=" << (c.term ? c.term : "(unset)") << " terminal=" << c.onTerminal;
     // Only the smart console made for the descriptor knows a screen to report.
-    EXPECT_EQ(makeTerminalConsole(fd)->screenSize().has_value(), c.smart);
+    EXPECT_EQ(makePosixConsole(fd)->screenSize().has_value(), c.smart);
   }
   close(terminal);
   close(master);

@@ -1,4 +1,4 @@
-#include "platform/posix/terminal_keyboard.h"
+#include "platform/posix/posix_keyboard.h"
 
 #include <errno.h>
 #include <poll.h>
@@ -114,7 +114,7 @@ class TerminalMode {
   TerminalMode& operator=(const TerminalMode&) = delete;
   ~TerminalMode();
 
-  // See TerminalKeyboard::restore.
+  // See PosixKeyboard::restore.
   void restore();
   bool isTerminal() const { return isTerminal_; }
 
@@ -188,13 +188,13 @@ void TerminalMode::restore() {
   tcflush(fd_, TCIFLUSH);
 }
 
-TerminalKeyboard::TerminalKeyboard(int fd) : fd_(fd), mode_(std::make_unique<TerminalMode>(fd)) {}
+PosixKeyboard::PosixKeyboard(int fd) : fd_(fd), mode_(std::make_unique<TerminalMode>(fd)) {}
 
-TerminalKeyboard::~TerminalKeyboard() = default;
+PosixKeyboard::~PosixKeyboard() = default;
 
-void TerminalKeyboard::restore() { mode_->restore(); }
+void PosixKeyboard::restore() { mode_->restore(); }
 
-std::optional<std::string> TerminalKeyboard::waitKey() {
+std::optional<std::string> PosixKeyboard::waitKey() {
   for (;;) {
     // A resume is reported before any key, also one typed before the stop: the caller draws its
     // screen again first, and the key answers what the operator sees.
@@ -206,7 +206,7 @@ std::optional<std::string> TerminalKeyboard::waitKey() {
   }
 }
 
-std::string TerminalKeyboard::keyFromPending() {
+std::string PosixKeyboard::keyFromPending() {
   {
     StopsDeferred deferred;
     takeStashedInput(pending_);
@@ -219,7 +219,7 @@ std::string TerminalKeyboard::keyFromPending() {
   }
 }
 
-std::string TerminalKeyboard::takeKey(bool moreMayFollow) {
+std::string PosixKeyboard::takeKey(bool moreMayFollow) {
   std::size_t length = mode_->isTerminal() ? nextKeyLength(pending_, moreMayFollow)
                                            : std::min<std::size_t>(1, pending_.size());
   std::string key = keyText(std::string_view(pending_).substr(0, length));
@@ -227,7 +227,7 @@ std::string TerminalKeyboard::takeKey(bool moreMayFollow) {
   return key;
 }
 
-bool TerminalKeyboard::readMore(int timeoutMilliseconds) {
+bool PosixKeyboard::readMore(int timeoutMilliseconds) {
   if (waitForInput(fd_, timeoutMilliseconds) != Wait::kInput) return false;
   char buffer[256];
   for (;;) {

@@ -32,12 +32,12 @@ class TerminalMode;
 // afterwards. Ctrl-C still raises SIGINT, Ctrl-\ SIGQUIT. Ctrl-Z gives the terminal its settings
 // back before the program stops, and fg puts this mode back (see terminal_suspend.h). Anything else
 // (a pipe, a file) is read as is, each byte one key, until its end.
-class TerminalKeyboard : public SystemKeyboard {
+class PosixKeyboard : public SystemKeyboard {
  public:
-  explicit TerminalKeyboard(int fd);
-  TerminalKeyboard(const TerminalKeyboard&) = delete;
-  TerminalKeyboard& operator=(const TerminalKeyboard&) = delete;
-  ~TerminalKeyboard() override;
+  explicit PosixKeyboard(int fd);
+  PosixKeyboard(const PosixKeyboard&) = delete;
+  PosixKeyboard& operator=(const PosixKeyboard&) = delete;
+  ~PosixKeyboard() override;
 
   // Throws Interrupted when SIGINT, SIGQUIT, SIGTERM or SIGHUP arrives before a key does; "" after
   // a resume in the foreground (Ctrl-Z, then fg), before any key, even one typed before the stop.

@@ -1,4 +1,4 @@
-#include "platform/posix/terminal_keyboard.h"
+#include "platform/posix/posix_keyboard.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -91,10 +91,10 @@ struct PipeEnds {
   }
 };
 
-TEST(TerminalKeyboardOnAPipe, EachByteIsAKeyAndTheEndOfInputEndsTheWait) {
+TEST(PosixKeyboardOnAPipe, EachByteIsAKeyAndTheEndOfInputEndsTheWait) {
   PipeEnds pipe;
   ASSERT_GE(pipe.readEnd, 0);
-  TerminalKeyboard keyboard(pipe.readEnd);
+  PosixKeyboard keyboard(pipe.readEnd);
 
   ASSERT_EQ(write(pipe.writeEnd, "p\x1b[A", 4), 4);
   EXPECT_EQ(keyboard.waitKey(), "p");
@@ -151,14 +151,14 @@ bool readable(int fd, int timeoutMilliseconds) {
   return poll(&input, 1, timeoutMilliseconds) == 1;
 }
 
-TEST(TerminalKeyboardOnATerminal, TakesKeysOneByOneWithoutEchoUntilRestored) {
+TEST(PosixKeyboardOnATerminal, TakesKeysOneByOneWithoutEchoUntilRestored) {
   Pty pty;
   ASSERT_GE(pty.slave(), 0);
   termios before = pty.attributes();
   ASSERT_TRUE(before.c_lflag & ICANON);
   ASSERT_TRUE(before.c_lflag & ECHO);
   {
-    TerminalKeyboard keyboard(pty.slave());
+    PosixKeyboard keyboard(pty.slave());
     termios during = pty.attributes();
     EXPECT_FALSE(during.c_lflag & ICANON);
     EXPECT_FALSE(during.c_lflag & ECHO);
@@ -182,15 +182,15 @@ TEST(TerminalKeyboardOnATerminal, TakesKeysOneByOneWithoutEchoUntilRestored) {
   EXPECT_FALSE(pty.attributes().c_lflag & ECHO);
 }
 
-TEST(TerminalKeyboardOnATerminal, TheEndOfTheKeyboardRestoresTheTerminal) {
+TEST(PosixKeyboardOnATerminal, TheEndOfTheKeyboardRestoresTheTerminal) {
   Pty pty;
   ASSERT_GE(pty.slave(), 0);
   tcflag_t before = pty.attributes().c_lflag;
-  { TerminalKeyboard keyboard(pty.slave()); }
+  { PosixKeyboard keyboard(pty.slave()); }
   EXPECT_EQ(pty.attributes().c_lflag, before);
 }
 
-TEST(TerminalKeyboardOnATerminal, AKeyTypedBeforeTheSwitchStillAnswers) {
+TEST(PosixKeyboardOnATerminal, AKeyTypedBeforeTheSwitchStillAnswers) {
   Pty pty;
   ASSERT_GE(pty.slave(), 0);
   pty.type("p");
@@ -200,15 +200,15 @@ TEST(TerminalKeyboardOnATerminal, AKeyTypedBeforeTheSwitchStillAnswers) {
   ASSERT_EQ(read(pty.master(), &echo, 1), 1);
   ASSERT_EQ(echo, 'p');
 
-  TerminalKeyboard keyboard(pty.slave());
+  PosixKeyboard keyboard(pty.slave());
   ASSERT_TRUE(readable(pty.slave(), kPatienceMilliseconds)) << "the switch threw the key away";
   EXPECT_EQ(keyboard.waitKey(), "p");
 }
 
-TEST(TerminalKeyboardOnATerminal, RestoringDiscardsKeysNotYetRead) {
+TEST(PosixKeyboardOnATerminal, RestoringDiscardsKeysNotYetRead) {
   Pty pty;
   ASSERT_GE(pty.slave(), 0);
-  TerminalKeyboard keyboard(pty.slave());
+  PosixKeyboard keyboard(pty.slave());
   pty.type("abc");
   ASSERT_TRUE(readable(pty.slave(), kPatienceMilliseconds));
   keyboard.restore();
@@ -226,7 +226,7 @@ struct KeysCase {
   std::vector<std::string> keys;
 };
 
-TEST(TerminalKeyboardOnATerminal, AnEscapeSequenceIsOneKeyAndEscapeAloneIsAnother) {
+TEST(PosixKeyboardOnATerminal, AnEscapeSequenceIsOneKeyAndEscapeAloneIsAnother) {
   const KeysCase cases[] = {
       {"p", {"p"}},         {"\x1b[A", {"\0A"s}},
       {"\x1bOP", {"\0P"s}}, {"\x1b[15~p", {"\0~"s, "p"}},
@@ -235,7 +235,7 @@ TEST(TerminalKeyboardOnATerminal, AnEscapeSequenceIsOneKeyAndEscapeAloneIsAnothe
   for (const KeysCase& c : cases) {
     Pty pty;
     ASSERT_GE(pty.slave(), 0);
-    TerminalKeyboard keyboard(pty.slave());
+    PosixKeyboard keyboard(pty.slave());
     pty.type(c.typed);
     std::vector<std::string> keys;
     for (std::size_t i = 0; i < c.keys.size(); ++i)
@@ -247,10 +247,10 @@ TEST(TerminalKeyboardOnATerminal, AnEscapeSequenceIsOneKeyAndEscapeAloneIsAnothe
   }
 }
 
-TEST(TerminalKeyboardOnATerminal, AHungUpTerminalEndsTheInput) {
+TEST(PosixKeyboardOnATerminal, AHungUpTerminalEndsTheInput) {
   Pty pty;
   ASSERT_GE(pty.slave(), 0);
-  TerminalKeyboard keyboard(pty.slave());
+  PosixKeyboard keyboard(pty.slave());
   pty.closeMaster();
   EXPECT_EQ(keyboard.waitKey(), std::nullopt);
   EXPECT_EQ(keyboard.waitKey(), std::nullopt);

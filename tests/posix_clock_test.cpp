@@ -1,4 +1,4 @@
-#include "platform/posix/system_clock.h"
+#include "platform/posix/posix_clock.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -7,7 +7,7 @@
 namespace grt {
 namespace {
 
-TEST(SystemClock, TextsAreZeroPaddedLocalDateAndTime) {
+TEST(PosixClock, TextsAreZeroPaddedLocalDateAndTime) {
   setenv("TZ", "UTC", 1);
   tzset();
   struct Case {

@@ -1,8 +1,4 @@
-// grtbook-inspect [--cards] FILE...: shows what category files hold, before or after a
-// conversion: a line for each file, or with --cards a line for each record.
-// grtbook-inspect --compare OLD NEW: checks that NEW is exactly the conversion of OLD, or, when
-// the first is converted and the second old, that the second is exactly its downgrade. It only
-// reads: every file is opened read-only.
+#include "inspect/inspect_program.h"
 
 #include <cstdio>
 #include <exception>
@@ -112,9 +108,8 @@ std::string helpText() {
          grt::fullDocumentation("grtbook-inspect") + "\n";
 }
 
-}  // namespace
-
-int inspectMain(int argc, char** argv) {
+// The reports themselves, once the standard streams are there; returns the exit status.
+int inspect(int argc, char** argv) {
   if (std::optional<int> status =
           grt::answerInfoRequest(argc, argv, "grtbook-inspect", helpText())) {
     return *status;
@@ -164,10 +159,12 @@ int inspectMain(int argc, char** argv) {
   return allValid ? 0 : 1;
 }
 
-int main(int argc, char** argv) {
-  grt::openMissingStandardStreams();
-  const int status = inspectMain(argc, argv);
+}  // namespace
+
+int grt::runInspector(int argc, char** argv) {
+  openMissingStandardStreams();
+  const int status = inspect(argc, argv);
   std::fflush(stdout);
-  grt::waitForKeyIfAloneInConsole();
+  waitForKeyIfAloneInConsole();
   return status;
 }

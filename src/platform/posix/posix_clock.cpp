@@ -1,4 +1,4 @@
-#include "platform/posix/system_clock.h"
+#include "platform/posix/posix_clock.h"
 
 #include <errno.h>
 #include <time.h>
@@ -46,14 +46,14 @@ ClockReading readingAt(std::time_t seconds) {
 
 // time() reads a coarse clock that can lag CLOCK_REALTIME, so both the reading and the sleep use
 // CLOCK_REALTIME: the second that the sleep waits for is the one the reading then shows.
-ClockReading SystemClock::now() { return readingAt(currentTime(CLOCK_REALTIME).tv_sec); }
+ClockReading PosixClock::now() { return readingAt(currentTime(CLOCK_REALTIME).tv_sec); }
 
-void SystemClock::sleepUntilNextSecond() {
+void PosixClock::sleepUntilNextSecond() {
   timespec deadline{currentTime(CLOCK_REALTIME).tv_sec + 1, 0};
   sleepUntil(CLOCK_REALTIME, deadline);
 }
 
-void SystemClock::sleepSeconds(std::int32_t seconds) {
+void PosixClock::sleepSeconds(std::int32_t seconds) {
   timespec deadline = currentTime(CLOCK_MONOTONIC);
   deadline.tv_sec += seconds;
   sleepUntil(CLOCK_MONOTONIC, deadline);
