@@ -32,7 +32,7 @@ void BM_Convert(benchmark::State& state) {
   for (auto _ : state) {
     // The conversion replaces its input, so each round starts from a fresh old file.
     writeHalfActiveCategory(categoryFileName(1), kRecords);
-    CategoryStatus scanned = examineCategory(files, 1);
+    CategoryStatus scanned = scanCategory(files, 1);
     std::int64_t before = clock.seconds();
     auto start = std::chrono::steady_clock::now();
     convertCategory(files, stamps, scanned);

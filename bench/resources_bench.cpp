@@ -27,7 +27,7 @@ void BM_RealClockProcessorTime(benchmark::State& state) {
   CardStamps stamps(clock);
   for (auto _ : state) {
     writeHalfActiveCategory(categoryFileName(1), kRealClockRecords);
-    CategoryStatus scanned = examineCategory(files, 1);
+    CategoryStatus scanned = scanCategory(files, 1);
     double processorBefore = processorSeconds();
     auto start = std::chrono::steady_clock::now();
     convertCategory(files, stamps, scanned);
@@ -52,7 +52,7 @@ long peakOfConverting(int k) {
     PosixFileSystem files;
     CountingClock clock;
     CardStamps stamps(clock);
-    convertCategory(files, stamps, examineCategory(files, k));
+    convertCategory(files, stamps, scanCategory(files, k));
   });
 }
 

@@ -11,14 +11,14 @@
 #include <fstream>
 #include <iterator>
 
-#include "cards/card_downgrade.h"
 #include "cards/card_records.h"
-#include "cards/category_replacement.h"
+#include "cards/category_conversion.h"
 #include "cards/category_scan.h"
 #include "cards/date_code.h"
 #include "fuzz_directory.h"
 #include "platform/posix/posix_files.h"
 #include "support/card_fixtures.h"
+#include "support/fake_clock.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -80,7 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const grt::ScanResult scan = grt::scanCategories(files, 1, grt::Direction::kDowngrade);
     const grt::CategoryStatus& category = scan.categories.at(0);
     if (category.layout == grt::CategoryLayout::kConverted) {
-      grt::convertCategoryBack(files, category);
+      grt::test::FakeClock unused{2026, 1, 1, 0, 0, 0};  // the way back reads no clock
+      grt::CardStamps stamps(unused);
+      grt::convertCategory(files, stamps, category);
       checkDowngrade(file, category.activeCount);
       // The upgrade's scan reads the result as the old file it is.
       const grt::ScanResult again = grt::scanCategories(files, 1);

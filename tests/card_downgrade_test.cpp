@@ -1,12 +1,11 @@
 // The way back, one category file at a time: what the scan takes for a file to convert back, and
 // the bytes the downgrade writes for it.
 
-#include "cards/card_downgrade.h"
-
 #include <gtest/gtest.h>
 
 #include <numeric>
 
+#include "cards/card_copies.h"
 #include "cards/card_records.h"
 #include "cards/category_conversion.h"
 #include "cards/category_scan.h"
@@ -36,7 +35,8 @@ class CardDowngradeTest : public ::testing::Test {
   // Converts category 1 back as the run does, with what the scan found.
   Bytes downgrade(const Bytes& file) {
     dir.writeBytes("cat1.dat", file);
-    convertCategoryBack(files, examineCategory(files, 1, Direction::kDowngrade));
+    CardStamps stamps(clock);
+    convertCategory(files, stamps, scanCategory(files, 1, Direction::kDowngrade));
     return dir.readBytes("cat1.dat");
   }
 };

@@ -32,7 +32,7 @@ class CategoryConversionPosixTest : public ::testing::Test {
 TEST_F(CategoryConversionPosixTest, KeepsThePermissionBitsOfTheOldFile) {
   dir.writeBytes("cat1.dat", oldCategoryFile(0, {}));
   ASSERT_EQ(chmod(dir.file("cat1.dat").c_str(), 0640), 0);
-  convertCategory(files, stamps, examineCategory(files, 1));
+  convertCategory(files, stamps, scanCategory(files, 1));
   struct stat st {};
   ASSERT_EQ(stat(dir.file("cat1.dat").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -42,7 +42,7 @@ TEST_F(CategoryConversionPosixTest, NeverWritesThroughAStaleTemporaryLink) {
   dir.writeBytes("cat1.dat", oldCategoryFile(1, {oldCard(1, "only")}));
   dir.writeText("precious.txt", "do not touch");
   std::filesystem::create_symlink("precious.txt", dir.path() / kTempFileName);
-  convertCategory(files, stamps, examineCategory(files, 1));
+  convertCategory(files, stamps, scanCategory(files, 1));
   EXPECT_EQ(dir.readBytes("precious.txt"),
             Bytes({'d', 'o', ' ', 'n', 'o', 't', ' ', 't', 'o', 'u', 'c', 'h'}));
   EXPECT_EQ(dir.readBytes("cat1.dat").size(), 2u * kNewRecordLength);

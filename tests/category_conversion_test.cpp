@@ -22,7 +22,7 @@ using test::oldCategoryFile;
 
 // Converts category k as the run does: with what the scan found.
 void convertScanned(FileSystem& files, CardStamps& stamps, int k) {
-  convertCategory(files, stamps, examineCategory(files, k));
+  convertCategory(files, stamps, scanCategory(files, k));
 }
 
 class CategoryConversionTest : public ::testing::Test {
@@ -38,7 +38,7 @@ TEST_F(CategoryConversionTest, KeepsTheCountedActiveCardsInOrderAndNeverReadsBey
   dir.writeBytes("cat1.dat", oldCategoryFile(2, {oldCard(1, "first"), oldCard(0, "gone"),
                                                  oldCard(1, "second"), oldCard(1, "not read")}));
   test::FaultyFileSystem logged(files);
-  convertCategory(logged, stamps, examineCategory(logged, 1));
+  convertCategory(logged, stamps, scanCategory(logged, 1));
 
   Bytes converted = dir.readBytes("cat1.dat");
   ASSERT_EQ(converted.size(), 3u * kNewRecordLength);
@@ -136,8 +136,8 @@ TEST_F(CategoryConversionTest, ACategoryWithTooFewCardsFailsAndStaysAsItWas) {
   CategoryStatus scanned;
   scanned.number = 1;
   scanned.fileName = scanned.path = "cat1.dat";
-  scanned.directory = ".";
-  scanned.folder = files.openDirectory(".");
+  scanned.directoryPath = ".";
+  scanned.directory = files.openDirectory(".");
   scanned.activeCount = 3;
   EXPECT_THROW(convertCategory(files, stamps, scanned), DataError);
   EXPECT_EQ(dir.readBytes("cat1.dat"), original);
@@ -172,7 +172,7 @@ TEST(CategoryConversionFaults, EachFailingOperationLeavesNoPartialState) {
     test::FakeClock clock{2026, 12, 12, 14, 5, 9};
     CardStamps stamps{clock};
     // The scan's directory is the one the conversion works in, so the faults reach it too.
-    const CategoryStatus scanned = examineCategory(files, 1);
+    const CategoryStatus scanned = scanCategory(files, 1);
     const std::size_t start = files.log().size();
     files.failAt(files.operations() + n);
     try {

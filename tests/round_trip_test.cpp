@@ -11,7 +11,6 @@
 #include "support/card_fixtures.h"
 #include "support/card_invariant.h"
 #include "support/fake_clock.h"
-#include "support/real_conversion.h"
 #include "support/system_files.h"
 #include "support/temp_dir.h"
 
@@ -86,7 +85,7 @@ class RoundTrip : public ::testing::Test {
   void convertAll(int n, Direction direction) {
     CardStamps stamps(clock);
     for (const CategoryStatus& category : scanCategories(files, n, direction).categories) {
-      test::convertScanned(files, stamps, category);
+      convertCategory(files, stamps, category);
     }
   }
 };

@@ -38,18 +38,43 @@ void readCards(RecordFile& file, std::int64_t records, ReadExtent extent, Layout
   if (found < reading.count) reading.problem = tooFewCards(reading.count, found);
 }
 
+// The start both layouts share, into `reading`: the file is whole records of the layout's length,
+// at least one, and its header, read into `header`, passes `headerProblem` and counts a number
+// of cards. False, with the reason in reading.problem, when it does not.
+template <typename Image, typename HeaderProblem>
+bool readHeader(RecordFile& file, std::int64_t size, Image& header, LayoutReading& reading,
+                const HeaderProblem& headerProblem) {
+  reading.problem = wholeRecordsProblem(size, static_cast<int>(header.size()));
+  if (reading.problem) return false;
+  reading.wholeRecords = true;
+  file.read(1, header);
+  reading.count = decodeStatus(header);
+  reading.problem = headerProblem(header);
+  if (!reading.problem) reading.problem = headerCountProblem(reading.count);
+  return !reading.problem;
+}
+
 }  // namespace
+
+CategoryLayout layoutConvertedFrom(Direction direction) {
+  return direction == Direction::kUpgrade ? CategoryLayout::kOld : CategoryLayout::kConverted;
+}
+
+CategoryLayout layoutConvertedTo(Direction direction) {
+  return direction == Direction::kUpgrade ? CategoryLayout::kConverted : CategoryLayout::kOld;
+}
+
+int layoutRecordLength(CategoryLayout layout) {
+  return layout == CategoryLayout::kOld ? kOldRecordLength : kNewRecordLength;
+}
 
 LayoutReading readOldLayout(RecordFile& file, std::int64_t size, ReadExtent extent) {
   LayoutReading reading;
-  reading.problem = wholeRecordsProblem(size, kOldRecordLength);
-  if (reading.problem) return reading;
-  reading.wholeRecords = true;
   OldRecordImage header{};
-  file.read(1, header);
-  reading.count = decodeStatus(header);
-  reading.problem = headerCountProblem(decodeStatus(header));
-  if (reading.problem) return reading;
+  if (!readHeader(file, size, header, reading,
+                  [](const OldRecordImage&) { return std::optional<std::string>(); })) {
+    return reading;
+  }
   readCards<OldRecordImage>(
       file, size / kOldRecordLength, extent, reading,
       [](const OldRecordImage&, std::int64_t) { return std::optional<std::string>(); });
@@ -58,18 +83,14 @@ LayoutReading readOldLayout(RecordFile& file, std::int64_t size, ReadExtent exte
 
 LayoutReading readNewLayout(RecordFile& file, std::int64_t size, ReadExtent extent) {
   LayoutReading reading;
-  reading.problem = wholeRecordsProblem(size, kNewRecordLength);
-  if (reading.problem) return reading;
-  reading.wholeRecords = true;
   NewRecordImage header{};
-  file.read(1, header);
-  reading.count = decodeStatus(header);
-  if (!HeaderRecord::hasZeroDateCode(header)) {
-    reading.problem = "has a header (record 1) whose date code is not eight zero bytes";
-    return reading;
-  }
-  reading.problem = headerCountProblem(decodeStatus(header));
-  if (reading.problem) return reading;
+  auto dateCodeProblem = [](const NewRecordImage& image) -> std::optional<std::string> {
+    if (!HeaderRecord::hasZeroDateCode(image)) {
+      return "has a header (record 1) whose date code is not eight zero bytes";
+    }
+    return std::nullopt;
+  };
+  if (!readHeader(file, size, header, reading, dateCodeProblem)) return reading;
   const std::int64_t records = size / kNewRecordLength;
   readCards<NewRecordImage>(
       file, records, extent, reading,
@@ -110,8 +131,9 @@ CardFileReading readCardFile(const RecordFileOpener& open, const std::string& fi
   const bool upgrade = direction == Direction::kUpgrade;
   const LayoutReading& source = upgrade ? old : converted;
   const LayoutReading& other = upgrade ? converted : old;
-  const std::string sourceRecords = std::to_string(upgrade ? kOldRecordLength : kNewRecordLength);
-  const std::string otherRecords = std::to_string(upgrade ? kNewRecordLength : kOldRecordLength);
+  const std::string sourceRecords =
+      std::to_string(layoutRecordLength(layoutConvertedFrom(direction)));
+  const std::string otherRecords = std::to_string(layoutRecordLength(layoutConvertedTo(direction)));
   if (!other.wholeRecords) throw DataError(fileName, *source.problem);
   const std::string otherReason = "read as " + otherRecords + "-byte records, it " + *other.problem;
   if (!source.wholeRecords) throw DataError(fileName, *source.problem + "; " + otherReason);

@@ -33,6 +33,13 @@ enum class CategoryLayout {
   kConverted,  // 602-byte records: the downgrade converts them back, the upgrade leaves them
 };
 
+// The layout a run in `direction` converts from, and the one it writes.
+CategoryLayout layoutConvertedFrom(Direction direction);
+CategoryLayout layoutConvertedTo(Direction direction);
+
+// The length of the layout's records: 594 bytes for the old one, 602 for the converted one.
+int layoutRecordLength(CategoryLayout layout);
+
 // How far a file is read: far enough to know whether it is in the layout (what a scan needs), or
 // every record (what the inspector shows).
 enum class ReadExtent { kUntilDecided, kWhole };

@@ -2,9 +2,35 @@
 
 #include <memory>
 
-#include "platform/errors.h"
-
 namespace grt {
+
+namespace {
+
+std::string stopTheDoor(Direction direction) {
+  return std::string("stop the door on every node and run ") + programName(direction) + " again";
+}
+
+}  // namespace
+
+CategoryStatus checkAgain(FileSystem& files, const CategoryStatus& scanned) {
+  const CategoryName name = findCategory(files, scanned.number);
+  if (name.path != scanned.path) {
+    throw DataError(scanned.fileName, "now leads to '" + name.path + "' instead of '" +
+                                          scanned.path + "'; " + stopTheDoor(scanned.direction));
+  }
+  if (files.examine(scanned.directoryPath).identity != scanned.directory->info().identity) {
+    throw DataError(scanned.fileName, "now leads to another directory named '" +
+                                          scanned.directoryPath + "' than the one it led to; " +
+                                          stopTheDoor(scanned.direction));
+  }
+  return scanCategoryIn(files, scanned.number, name, scanned.directory, scanned.direction);
+}
+
+DataError changedWhileConverting(const CategoryStatus& category) {
+  return DataError(category.fileName,
+                   "changed while it was being converted and is left as it is now; " +
+                       stopTheDoor(category.direction));
+}
 
 FreshLook lookAt(RecordFile& file, int recordLength) {
   FreshLook look;
@@ -14,14 +40,14 @@ FreshLook lookAt(RecordFile& file, int recordLength) {
   return look;
 }
 
-FreshLook lookAfresh(Directory& folder, const std::string& entry, int recordLength) {
+FreshLook lookAfresh(Directory& directory, const std::string& entry, int recordLength) {
   try {
-    std::unique_ptr<RecordFile> file = folder.openRecordFile(entry, recordLength);
+    std::unique_ptr<RecordFile> file = directory.openRecordFile(entry, recordLength);
     FreshLook look = lookAt(*file, recordLength);
     file->close();
     // The name's own attributes too: the open file is the one the name leads to only if both
     // agree.
-    if (!sameContentsAsBefore(look.info, folder.examine(entry))) return {};
+    if (!sameContentsAsBefore(look.info, directory.examine(entry))) return {};
     return look;
   } catch (const DataError&) {
     return {};  // cut short or no longer a regular file: changed. A failure of the system is its

@@ -1,17 +1,31 @@
 #pragma once
 
-// What of a category file no cache can hide: its first record (the header, with its count) read
-// through an open of its own, and its length and last change as the file system gives them when
-// asked afresh. On a network share a size and a time may come from what this machine saw seconds
-// ago, while the door on another node has since taken a card and raised the count.
+// A category file checked again after the scan: when its conversion starts, since the door may
+// have taken or dropped a card while the prompt waited, and just before the rename, since it may
+// have written while the conversion read. The last look is at what no cache can hide: the file's
+// first record (the header, with its count) read through an open of its own, and its length and
+// last change as the file system gives them when asked afresh. On a network share a size and a
+// time may come from what this machine saw seconds ago, while the door on another node has since
+// taken a card and raised the count.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "cards/category_scan.h"
+#include "platform/errors.h"
 #include "platform/files.h"
 
 namespace grt {
+
+// The category the scan found, scanned again as it is now, in the directory the scan opened: what
+// counts is what the file holds now, checked as the scan checked it. Its name must still lead to
+// the same path, and that path to the directory the scan opened; if not, or if the file no longer
+// passes the scan's checks, throws DataError with the scan's message.
+CategoryStatus checkAgain(FileSystem& files, const CategoryStatus& scanned);
+
+// The error of a category file that changed while it was being converted.
+DataError changedWhileConverting(const CategoryStatus& category);
 
 struct FreshLook {
   std::vector<std::uint8_t> firstRecord;
@@ -24,9 +38,9 @@ struct FreshLook {
 // The look of a file already open for reading.
 FreshLook lookAt(RecordFile& file, int recordLength);
 
-// The entry of `folder` opened anew. A file that holds no whole first record, is no longer a
+// The entry of `directory` opened anew. A file that holds no whole first record, is no longer a
 // regular file, or is not the file its name now leads to gives an empty look, which no file
 // matches; a failure of the system (the file gone, a read error) is thrown as OsError.
-FreshLook lookAfresh(Directory& folder, const std::string& entry, int recordLength);
+FreshLook lookAfresh(Directory& directory, const std::string& entry, int recordLength);
 
 }  // namespace grt

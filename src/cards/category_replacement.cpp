@@ -1,134 +1,185 @@
 #include "cards/category_replacement.h"
 
-#include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
-#include "cards/card_records.h"
+#include "cards/card_layouts.h"
 #include "cards/category_recheck.h"
+#include "platform/errors.h"
 #include "platform/paths.h"
 
 namespace grt {
 
 namespace {
 
-void closeQuietly(std::unique_ptr<RecordFile>& file) {
-  if (!file) return;
-  try {
-    file->close();
-  } catch (const OsError&) {
-    // Already failing: the first error is the one worth reporting.
-  }
-  file.reset();
+std::string quotedDirectory(const std::string& directory) {
+  return directory == "." ? "the current directory" : "'" + directory + "'";
 }
 
-// Removes the temporary file only while it is still the one this replacement created: a file that
-// took its name since belongs to someone else. Without its identity (examining the new file
-// failed an instant after it was created) the name is taken to be ours.
-void removeIfOurs(Directory& folder, const std::optional<FileIdentity>& written) {
-  try {
-    if (folder.exists(kTempFileName) &&
-        (!written || folder.examine(kTempFileName).identity == *written)) {
-      folder.remove(kTempFileName);
+// The flag chattr names, or nothing when the file has neither.
+std::optional<std::string> lockingFlag(const FileFlags& flags) {
+  if (flags.immutable) return "i";
+  if (flags.appendOnly) return "a";
+  return std::nullopt;
+}
+
+std::string flagText(const std::string& letter) {
+  return letter == "i" ? "immutable" : "append-only";
+}
+
+// The new file is created only where this user may create files, and it must be given the old
+// file's owner and group.
+void requireCreatableWithOwner(FileSystem& files, const CategoryStatus& category) {
+  const std::string program = programName(category.direction);
+  if (!category.directory->canCreateFiles()) {
+    throw DataError(category.fileName, "cannot be converted: this user cannot create files in " +
+                                           quotedDirectory(category.directoryPath) + " (for '" +
+                                           kTempFileName + "')");
+  }
+  const std::string& fileName = category.fileName;
+  if (std::optional<std::string> problem =
+          files.replacementProblem(category.directory->nameOf(entryOf(category.path)))) {
+    throw DataError(fileName, *problem);
+  }
+  if (!files.canGiveOwner(category.info.owner)) {
+    const std::string owner = files.ownerName(category.info.owner);
+    const std::string user = owner.substr(0, owner.find(':'));
+    if (files.canGiveUser(category.info.owner.user)) {
+      // This user is the owner but not in the group: only root can keep the file's group.
+      throw DataError(fileName, "belongs to " + owner + ", and this user is not in its group " +
+                                    owner.substr(owner.find(':') + 1) +
+                                    ", which the converted file must keep; run " + program +
+                                    " as root");
     }
-  } catch (const OsError&) {
-    // The run reports the first failure; a leftover temporary file is removed by the next run.
+    throw DataError(fileName, "belongs to " + owner +
+                                  ", and this user cannot give the converted file that owner and "
+                                  "group; run " +
+                                  program + " as " +
+                                  (user == "root" ? user : user + " or as root"));
   }
 }
 
-std::string stopTheDoor(Direction direction) {
-  return std::string("stop the door on every node and run ") + programName(direction) + " again";
+// The rename replaces the file in its directory, which neither may forbid.
+void requireNoLockingFlags(const CategoryStatus& category, const FileFlags& fileFlags) {
+  const std::string program = programName(category.direction);
+  const std::string file = category.directory->nameOf(entryOf(category.path));
+  if (auto flag = lockingFlag(fileFlags)) {
+    throw DataError(file, "is " + flagText(*flag) +
+                              ", so it cannot be replaced by its conversion; run chattr -" + *flag +
+                              " " + file + " and " + program + " again");
+  }
+  if (auto flag = lockingFlag(category.directory->flags("."))) {
+    const std::string& directory = category.directoryPath;
+    throw DataError(directory, "is " + flagText(*flag) + ", so " + category.fileName +
+                                   " cannot be replaced in it by its conversion; run chattr -" +
+                                   *flag + " " + directory + " and " + program + " again");
+  }
 }
 
-DataError changedWhileConverting(const CategoryStatus& category) {
-  return DataError(category.fileName,
-                   "changed while it was being converted and is left as it is now; " +
-                       stopTheDoor(category.direction));
+// A temporary file left by a stopped run is removed before the conversion writes its own; one
+// that cannot be removed would stop the conversion after the question was answered.
+void requireRemovableLeftover(const CategoryStatus& category) {
+  Directory& directory = *category.directory;
+  if (!directory.exists(kTempFileName)) return;
+  const std::string program = programName(category.direction);
+  const std::string leftover = directory.nameOf(kTempFileName);
+  const FileInfo info = directory.examine(kTempFileName);
+  if (info.kind != FileInfo::Kind::kRegular && info.kind != FileInfo::Kind::kLink) {
+    throw DataError(category.fileName,
+                    "cannot be converted: '" + leftover +
+                        "', the name of its temporary file, is taken by a " +
+                        (info.kind == FileInfo::Kind::kDirectory ? "directory" : "special file") +
+                        "; move it away and run " + program + " again");
+  }
+  if (!directory.canRemove(kTempFileName)) {
+    throw DataError(category.fileName,
+                    "cannot be converted: '" + leftover +
+                        "', the name of its temporary file, is taken by a file of another user "
+                        "that this user may not remove; have it removed and run " +
+                        program + " again");
+  }
 }
 
-int recordLengthOf(CategoryLayout layout) {
-  return layout == CategoryLayout::kOld ? kOldRecordLength : kNewRecordLength;
+// The new file, written in the directory the scan opened, and the category file as it was read.
+struct WrittenReplacement {
+  TemporaryFile file;
+  FreshLook categoryAsRead;
+};
+
+WrittenReplacement writeReplacement(const CategoryStatus& category,
+                                    const RecordWriter& writeRecords) {
+  Directory& directory = *category.directory;
+  const std::string entry = entryOf(category.path);
+  const int recordLength = layoutRecordLength(layoutConvertedFrom(category.direction));
+
+  // A temporary file found here is left by a run that was stopped: every run holds the
+  // directory's lock, so no other run is writing it, and the checks again found it a file this
+  // user may remove. It is never reused: its old tail would survive behind the new records.
+  if (directory.exists(kTempFileName)) directory.remove(kTempFileName);
+
+  std::unique_ptr<RecordFile> input = directory.openRecordFile(entry, recordLength);
+  const FileInfo read = input->info();
+  if (!sameContentsAsBefore(category.info, read)) throw changedWhileConverting(category);
+  const FreshLook asRead = lookAt(*input, recordLength);
+  TemporaryFile output(directory, layoutRecordLength(layoutConvertedTo(category.direction)), read,
+                       input->extendedAttributes());
+  writeRecords(*input, output.records(), category);
+  input->close();
+  return {std::move(output), asRead};
 }
 
 }  // namespace
 
-void replaceCategory(FileSystem& files, const CategoryStatus& scanned, CategoryLayout from,
-                     int newRecordLength, const RecordWriter& writeRecords) {
-  Directory& folder = *scanned.folder;
-  const std::string entry = entryOf(scanned.path);
-  const std::string tempPath = folder.nameOf(kTempFileName);
-  std::unique_ptr<RecordFile> input;
-  std::unique_ptr<RecordFile> output;
-  bool ownsTemp = false;  // the temporary file in folder is the one this replacement created
-  std::optional<FileIdentity> written;
+void requireReplaceable(FileSystem& files, const CategoryStatus& category,
+                        std::unique_ptr<RecordFile> file) {
+  // All the rest of what the checks need of the file is read now and the file closed: the checks
+  // below open it their own way, and on Windows this handle would stand in their way.
+  std::vector<ExtendedAttribute> attributes;
+  FileFlags flags;
+  const std::string entry = entryOf(category.path);
   try {
-    // The door may have taken or dropped a card since the scan: what counts is what the file
-    // holds now, checked as the scan checked it, in the directory the scan saw.
-    const CategoryName name = findCategory(files, scanned.number);
-    if (name.path != scanned.path) {
-      throw DataError(scanned.fileName, "now leads to '" + name.path + "' instead of '" +
-                                            scanned.path + "'; " + stopTheDoor(scanned.direction));
+    attributes = file->extendedAttributes();
+    flags = file->flags();
+  } catch (const OsError&) {
+    file.reset();
+    // On a share the reason is the share's, which says what to do: not the call that failed.
+    if (std::optional<std::string> problem =
+            files.replacementProblem(category.directory->nameOf(entry))) {
+      throw DataError(category.fileName, *problem);
     }
-    if (files.examine(scanned.directory).identity != folder.info().identity) {
-      throw DataError(scanned.fileName, "now leads to another directory named '" +
-                                            scanned.directory + "' than the one it led to; " +
-                                            stopTheDoor(scanned.direction));
-    }
-    const CategoryStatus category =
-        examineCategoryIn(files, scanned.number, name, scanned.folder, scanned.direction);
-    if (category.layout != from) return;
-
-    // A temporary file found here is left by a run that was stopped: every run holds the
-    // directory's lock, so no other run is writing it, and the checks above found it a file
-    // this user may remove. It is never reused: its old tail would survive behind the new
-    // records.
-    if (folder.exists(kTempFileName)) folder.remove(kTempFileName);
-
-    input = folder.openRecordFile(entry, recordLengthOf(from));
-    const FileInfo read = input->info();
-    if (!sameContentsAsBefore(category.info, read)) throw changedWhileConverting(category);
-    const FreshLook readLook = lookAt(*input, recordLengthOf(from));
-    const std::vector<ExtendedAttribute> attributes = input->extendedAttributes();
-    output = folder.createRecordFile(kTempFileName, newRecordLength, read.permissions, read.owner);
-    ownsTemp = true;
-    written = output->info().identity;
-
-    writeRecords(*input, *output, category);
-    output->setExtendedAttributes(attributes);
-
-    output->sync();
-    input->close();
-    input.reset();
-    output->close();
-    output.reset();
-
-    // The last look before the rename, as close to it as it can be, and past every cache: the
-    // header's count through a fresh open, the size and time asked of the file system anew. What
-    // the door writes in the moment between the two is the one change that cannot be seen.
-    if (lookAfresh(folder, entry, recordLengthOf(from)) != readLook) {
-      throw changedWhileConverting(category);
-    }
-    if (!folder.exists(kTempFileName) || folder.examine(kTempFileName).identity != *written) {
-      ownsTemp = false;  // not this run's file: it stays as its writer left it
-      throw DataError(tempPath, "was replaced by another program while '" + category.fileName +
-                                    "' was being converted; is another " +
-                                    programName(category.direction) + " running? '" +
-                                    category.fileName + "' is as it was");
-    }
-    // rename replaces the old file in one step.
-    folder.rename(kTempFileName, entry);
-  } catch (...) {
-    closeQuietly(input);
-    closeQuietly(output);
-    if (ownsTemp) removeIfOurs(folder, written);
     throw;
   }
-  // Syncing the directory makes the rename durable. Its failure cannot undo the rename, and the
-  // caller must not report the category as untouched.
-  try {
-    folder.sync();
-  } catch (const OsError& error) {
-    throw ReplacedButNotSynced(error);
+  file->close();
+
+  const std::string program = programName(category.direction);
+  if (entry == kTempFileName) {
+    throw DataError(category.fileName,
+                    "leads to '" + category.path +
+                        "', the name this program gives its temporary file in that directory; "
+                        "rename that file, point the link at it, and run " +
+                        program + " again");
   }
+  requireCreatableWithOwner(files, category);
+  // The temporary file is given the old file's attributes at its commit.
+  for (const ExtendedAttribute& attribute : attributes) {
+    if (!files.canSetAttribute(attribute.name)) {
+      throw DataError(category.fileName,
+                      "carries the extended attribute '" + attribute.name +
+                          "', which this user cannot give the converted file; run " + program +
+                          " as root");
+    }
+  }
+  requireNoLockingFlags(category, flags);
+  requireRemovableLeftover(category);
+}
+
+void replaceCategory(FileSystem& files, const CategoryStatus& scanned,
+                     const RecordWriter& writeRecords) {
+  const CategoryStatus category = checkAgain(files, scanned);
+  if (!needsConversion(category)) return;  // in the layout the run writes already
+  WrittenReplacement written = writeReplacement(category, writeRecords);
+  written.file.commit(category, written.categoryAsRead);
 }
 
 }  // namespace grt

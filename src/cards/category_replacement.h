@@ -2,43 +2,39 @@
 
 // Replaces one category file with a new one written beside it, so that the category's name always
 // holds either the whole old file or the whole new one. What the new file holds is the caller's:
-// the conversion and its undoing share everything else.
+// the conversion and its undoing share everything else. What the replacement needs of the file
+// and its directory is asked here too, by the scan, before anything is shown.
 
 #include <functional>
-#include <string>
+#include <memory>
 
 #include "cards/category_scan.h"
-#include "platform/errors.h"
+#include "cards/temporary_file.h"
 #include "platform/files.h"
 
 namespace grt {
 
-inline constexpr const char* kTempFileName = "grtbook.tmp";
-
-// The category file already holds its replacement, but the directory could not be synced after the
-// rename, so the replacement may not yet survive a crash. It is the directory's error.
-class ReplacedButNotSynced : public OsError {
- public:
-  explicit ReplacedButNotSynced(const OsError& error) : OsError(error) {}
-};
+// Whether this run can replace the category file the scan read, as replaceCategory does it: create
+// its temporary file beside it (after removing one a stopped run left, and under another name than
+// the file's own), give that file the old one's owner and extended attributes, and rename it over
+// the file, which neither the file's inode flags nor its directory's may forbid. `file` is the
+// category file as the scan opened it; it is closed here once its attributes and flags are read.
+// Throws DataError naming the file and what to do, or OsError.
+void requireReplaceable(FileSystem& files, const CategoryStatus& category,
+                        std::unique_ptr<RecordFile> file);
 
 // Writes every record of the new file from the old one. `category` is the file as it was examined
 // just before: its header's count is what the file holds now.
 using RecordWriter =
     std::function<void(RecordFile& input, RecordFile& output, const CategoryStatus& category)>;
 
-// Replaces the category the scan found when it still has layout `from`; a category found in any
-// other layout is left as it is. The file is examined again first, with the scan's checks, so that
-// a card the door took after the scan is carried over too; a file that no longer passes them, or
-// whose name now leads elsewhere, stops the replacement with the scan's message. Everything is
-// done in the directory the scan opened (scanned.folder), whatever happened to the names leading
-// to it since. The new file, of `newRecordLength`-byte records with the old file's owner,
-// extended attributes and permissions, is built under kTempFileName there and renamed over the
-// file. Just before the rename the category file must still be the file that was
-// read, unchanged, and the temporary file still the one this replacement wrote; if not, DataError.
-// On failure the category file is untouched and this replacement's temporary file is gone, except
-// for ReplacedButNotSynced.
-void replaceCategory(FileSystem& files, const CategoryStatus& scanned, CategoryLayout from,
-                     int newRecordLength, const RecordWriter& writeRecords);
+// Replaces the category the scan found when it is still in the layout its direction converts from;
+// a category found in the other layout is left as it is. Three steps: the file is checked again
+// (checkAgain), so that a card the door took after the scan is carried over too; the new file, in
+// the layout the direction writes, is written as a TemporaryFile in the directory the scan opened;
+// and that file is committed over the category file. On failure the category file is untouched
+// and this replacement's temporary file is gone, except for ReplacedButNotSynced.
+void replaceCategory(FileSystem& files, const CategoryStatus& scanned,
+                     const RecordWriter& writeRecords);
 
 }  // namespace grt

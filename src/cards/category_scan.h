@@ -24,10 +24,11 @@ struct CategoryStatus {
   std::string fileName;  // catK.dat as it is on disk (CAT1.DAT, say), as messages name it
   // The file to replace: the file a symbolic link leads to, or fileName itself.
   std::string path;
-  std::string directory;  // path's directory, where the temporary file is written
+  std::string directoryPath;  // path's directory, as messages name it
   // That directory, opened once by the scan: the conversion works in it and nowhere else, whatever
-  // is renamed along the path in the meantime. Only categories examineCategory found have it.
-  std::shared_ptr<Directory> folder;
+  // is renamed along the path in the meantime, and writes its temporary file there. Only
+  // categories scanCategory found have it.
+  std::shared_ptr<Directory> directory;
   Direction direction = Direction::kUpgrade;  // the way the run converts
   CategoryLayout layout = CategoryLayout::kOld;
   std::int32_t activeCount = 0;  // the cards its conversion carries
@@ -54,12 +55,12 @@ class ScanError : public std::runtime_error {
   explicit ScanError(const std::vector<std::string>& problems);
 };
 
-// Recognises the layout of one file and checks that it can be converted in `direction`. Throws
-// DataError naming the file and what is wrong, or OsError. Only the contents are looked at:
-// number, path and directory are left for the caller. The layouts are read as card_layouts.h
-// says, the same way in both directions; `direction` words the reason a file is refused.
-CategoryStatus examineCategoryFile(FileSystem& files, const std::string& fileName,
-                                   Direction direction = Direction::kUpgrade);
+// Reads which layout the file of that name is in, and its count, as card_layouts.h reads them, the
+// same way in both directions; `direction` words the reason a file is refused. Throws DataError
+// naming the file and what is wrong, or OsError. Only what the file is, is looked at, not whether
+// this run could replace it: number, path and directory are left for the caller.
+CategoryStatus readCategoryFile(FileSystem& files, const std::string& fileName,
+                                Direction direction = Direction::kUpgrade);
 
 // Where category k's file is: its name in the current directory, and the file a link leads to.
 struct CategoryName {
@@ -72,25 +73,25 @@ CategoryName findCategory(FileSystem& files, int k);
 // The same among the current directory's entries as listed once for the whole scan.
 CategoryName findCategory(FileSystem& files, int k, const DirectoryListing& listing);
 
-// The checks of examineCategory, made on `name.path` as an entry of `folder`, the directory the
-// scan opened for it.
-CategoryStatus examineCategoryIn(FileSystem& files, int k, const CategoryName& name,
-                                 const std::shared_ptr<Directory>& folder, Direction direction);
+// The scan of category k, made on `name.path` as an entry of `directory`, the directory the scan
+// opened for it: the file is the very file its links were weighed against, it is read as
+// readCategoryFile reads it, and, when it is in the layout its run converts from, this run can
+// replace it (requireReplaceable, category_replacement.h). Throws DataError or OsError naming the
+// file and what is wrong. The header's count alone would not do: a file that is not whole
+// records, that holds fewer active cards than it counts or that is already converted would become
+// a file that loses or invents cards.
+CategoryStatus scanCategoryIn(FileSystem& files, int k, const CategoryName& name,
+                              const std::shared_ptr<Directory>& directory, Direction direction);
 
-// Everything the conversion of category k relies on: the file (or the file its link leads to) is
-// a card file that can be converted, and, while it still has the old layout, this process can
-// create the temporary file beside it (removing one left by a stopped run) and give the new file
-// the old one's owner and extended attributes, the file and its directory are neither immutable
-// nor append-only, and the file is not itself named as the temporary file. Throws DataError
-// or OsError naming the file and what is wrong. The header's count alone would not do: a file
-// that is not whole records, that holds fewer active cards than it counts or that is already
-// converted would become a file that loses or invents cards.
-CategoryStatus examineCategory(FileSystem& files, int k, Direction direction = Direction::kUpgrade);
+// Everything the conversion of category k relies on: finds its file (findCategory), opens the
+// directory of the file it leads to, and scans it there (scanCategoryIn). A problem with the file
+// a link leads to is named by the link.
+CategoryStatus scanCategory(FileSystem& files, int k, Direction direction = Direction::kUpgrade);
 // The same, finding the file among the entries listed for the whole scan.
-CategoryStatus examineCategory(FileSystem& files, int k, Direction direction,
-                               const DirectoryListing& listing);
+CategoryStatus scanCategory(FileSystem& files, int k, Direction direction,
+                            const DirectoryListing& listing);
 
-// Examines categories 1 to n; throws ScanError listing every problem when there is any. A file
+// Scans categories 1 to n; throws ScanError listing every problem when there is any. A file
 // that two categories lead to is counted with the first of them.
 ScanResult scanCategories(FileSystem& files, int n, Direction direction = Direction::kUpgrade);
 

@@ -8,9 +8,9 @@ namespace grt {
 std::optional<DateCodeParts> highestDateCode(const ScanResult& scan) {
   std::optional<double> highest;
   for (const CategoryStatus& category : scan.categories) {
-    if (category.layout != CategoryLayout::kConverted || !category.folder) continue;
+    if (category.layout != CategoryLayout::kConverted || !category.directory) continue;
     // Read in the directory the scan opened, whatever the names leading to it do meanwhile.
-    auto file = category.folder->openRecordFile(entryOf(category.path), kNewRecordLength);
+    auto file = category.directory->openRecordFile(entryOf(category.path), kNewRecordLength);
     const std::int64_t records = file->info().size / kNewRecordLength;
     NewRecordImage image{};
     for (std::int64_t r = 2; r <= records; ++r) {

@@ -270,7 +270,7 @@ FileCheck checkConversion(FileSystem& files, const std::string& oldName, std::in
   // records show, and then the first difference says more than the refusal.
   std::optional<std::string> refused;
   try {
-    if (examineCategoryFile(files, newName).layout == CategoryLayout::kOld) {
+    if (readCategoryFile(files, newName).layout == CategoryLayout::kOld) {
       return verdict(false, "is still in the old layout (594-byte records)");
     }
   } catch (const DataError& error) {
@@ -361,7 +361,7 @@ std::optional<std::string> firstDifferenceBack(FileSystem& files, const std::str
 // or cannot read.
 std::optional<CategoryLayout> layoutOf(FileSystem& files, const std::string& name) {
   try {
-    return examineCategoryFile(files, name, Direction::kDowngrade).layout;
+    return readCategoryFile(files, name, Direction::kDowngrade).layout;
   } catch (const FileError&) {
     return std::nullopt;
   }
@@ -414,7 +414,7 @@ bool isDirectory(FileSystem& files, const std::string& path) {
 
 bool holdsOldLayout(FileSystem& files, const std::string& name) {
   try {
-    return examineCategoryFile(files, name).layout == CategoryLayout::kOld;
+    return readCategoryFile(files, name).layout == CategoryLayout::kOld;
   } catch (const std::runtime_error&) {
     return false;
   }
@@ -506,7 +506,7 @@ std::vector<FileCheck> compareDirectories(FileSystem& files, const std::string& 
     // A file already converted when the backup was made is compared too, byte for byte.
     bool oldIsConverted = false;
     try {
-      oldIsConverted = examineCategoryFile(files, oldName).layout == CategoryLayout::kConverted;
+      oldIsConverted = readCategoryFile(files, oldName).layout == CategoryLayout::kConverted;
     } catch (const std::runtime_error&) {
       // checkFile reports it.
     }

@@ -4,7 +4,6 @@
 #include <memory>
 #include <optional>
 
-#include "cards/card_downgrade.h"
 #include "cards/category_conversion.h"
 #include "cards/category_scan.h"
 #include "cards/highest_date_code.h"
@@ -73,11 +72,7 @@ void convertAll(Platform& platform, const DoorConfig& config, const ScanResult& 
       showCategoryLine(platform.console, direction, category, config.categories[i]);
       if (!needsConversion(category)) continue;
       progress.startCategory(category.fileName);
-      if (upgrade) {
-        convertCategory(platform.files, stamps, category, written);
-      } else {
-        convertCategoryBack(platform.files, category, written);
-      }
+      convertCategory(platform.files, stamps, category, written);
     } catch (const Interrupted& interrupted) {
       throw PassStopped(stoppedMessage(interrupted.what(), scan, i, direction),
                         interrupted.signalNumber());
@@ -140,10 +135,10 @@ void lockLinkedDirectories(FileSystem& files, const ScanResult& scan, Direction 
                            std::vector<std::unique_ptr<DirectoryLock>>& locks) {
   std::vector<FileIdentity> locked{files.examine(".").identity};
   for (const CategoryStatus& category : scan.categories) {
-    if (!needsConversion(category) || category.directory == ".") continue;
-    FileIdentity identity = category.folder->info().identity;
+    if (!needsConversion(category) || category.directoryPath == ".") continue;
+    FileIdentity identity = category.directory->info().identity;
     if (std::find(locked.begin(), locked.end(), identity) != locked.end()) continue;
-    locks.push_back(lockOrRefuse(files, category.directory, direction));
+    locks.push_back(lockOrRefuse(files, category.directoryPath, direction));
     locked.push_back(identity);
   }
 }

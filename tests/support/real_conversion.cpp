@@ -1,6 +1,5 @@
 #include "support/real_conversion.h"
 
-#include "cards/card_downgrade.h"
 #include "cards/category_conversion.h"
 #include "cards/category_scan.h"
 #include "support/fake_clock.h"
@@ -8,14 +7,6 @@
 #include "support/temp_dir.h"
 
 namespace grt::test {
-
-void convertScanned(FileSystem& files, CardStamps& stamps, const CategoryStatus& category) {
-  if (category.direction == Direction::kUpgrade) {
-    convertCategory(files, stamps, category);
-  } else {
-    convertCategoryBack(files, category);
-  }
-}
 
 namespace {
 
@@ -25,7 +16,7 @@ Bytes converted(const Bytes& file, Clock& clock, Direction direction) {
   WorkingDirectory cwd(work.path());
   SystemFileSystem files;
   CardStamps stamps(clock);
-  convertScanned(files, stamps, examineCategory(files, 1, direction));
+  convertCategory(files, stamps, scanCategory(files, 1, direction));
   return work.readBytes("cat1.dat");
 }
 

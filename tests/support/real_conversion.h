@@ -10,9 +10,6 @@
 
 namespace grt::test {
 
-// Converts the category the scan found the way the scan was made, up or back, as the run does.
-void convertScanned(FileSystem& files, CardStamps& stamps, const CategoryStatus& category);
-
 // Converts a copy of `oldFile` (an old-layout category file) with the real conversion in a
 // directory of its own, stamping the cards from `clock`, and returns the converted file's bytes.
 Bytes realConversion(const Bytes& oldFile, Clock& clock);
