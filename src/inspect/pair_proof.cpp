@@ -137,6 +137,25 @@ std::optional<std::string> firstDifference(const ComparedFile& file, CategoryLay
   return std::nullopt;
 }
 
+// How a header differs from the one the conversion in `direction` writes for `count` cards, or
+// nullopt.
+std::optional<std::string> headerDifference(std::span<const std::uint8_t> image, std::int32_t count,
+                                            Direction direction) {
+  const bool upgrade = direction == Direction::kUpgrade;
+  const HeaderRecord header{decodeStatus(image)};
+  if (header.activeCount != count) {
+    return "the header counts " + cardsText(header.activeCount) +
+           (upgrade ? ", the old file's " : ", the converted file holds ") + cardsText(count);
+  }
+  if (upgrade ? std::ranges::equal(image, header.encodeNew())
+              : std::ranges::equal(image, header.encodeOld())) {
+    return std::nullopt;
+  }
+  return upgrade ? "the header (record 1) is not blank with a zero date code, as the conversion "
+                   "writes it"
+                 : "the header (record 1) is not blank, as the downgrade writes it";
+}
+
 // The first difference between `to` and what the conversion in `direction` writes of `from`,
 // whose header counts `count` cards.
 std::optional<std::string> firstCardDifference(const ComparedFile& from, std::int32_t count,
@@ -157,7 +176,6 @@ std::optional<std::string> firstCardDifference(const ComparedFile& from, std::in
   }
   ActiveCards cards(from, upgrade ? CategoryLayout::kOld : CategoryLayout::kConverted);
   const std::string source = upgrade ? "old" : "converted";
-  const HeaderRecord header{static_cast<std::int16_t>(count)};
   double previousCode = 0;
   Expected expected;
   expected.records = count + 1;
@@ -166,20 +184,7 @@ std::optional<std::string> firstCardDifference(const ComparedFile& from, std::in
   expected.beyond = [count](std::int64_t records) { return recordsBeyond(records, count); };
   expected.differs = [&](std::int64_t r,
                          std::span<const std::uint8_t> image) -> std::optional<std::string> {
-    if (r == 1) {
-      const std::int16_t counted = decodeStatus(image);
-      if (counted != count) {
-        return "the header counts " + cardsText(counted) +
-               (upgrade ? ", the old file's " : ", the converted file holds ") + cardsText(count);
-      }
-      if (!(upgrade ? std::ranges::equal(image, header.encodeNew())
-                    : std::ranges::equal(image, header.encodeOld()))) {
-        return upgrade ? "the header (record 1) is not blank with a zero date code, as the "
-                         "conversion writes it"
-                       : "the header (record 1) is not blank, as the downgrade writes it";
-      }
-      return std::nullopt;
-    }
+    if (r == 1) return headerDifference(image, count, direction);
     const std::string which = cardWhich(r - 1, written);
     const CardBody wanted = cards.next();
     const NewCardRecord found = cardIn(image);
