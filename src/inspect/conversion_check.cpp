@@ -123,7 +123,10 @@ std::vector<FileCheck> compareConversion(FileSystem& files, const std::string& o
   }
   std::vector<CategoryPair> pairs;
   for (int k = 1; k <= kMaxCategories; ++k) {
-    pairs.push_back({lookUp(files, oldListing, k), lookUp(files, newListing, k)});
+    CategoryPair pair{lookUp(files, oldListing, k), {}};
+    // NEW's files are read only where OLD has a file to compare them with.
+    if (pair.first.file) pair.second = lookUp(files, newListing, k);
+    pairs.push_back(std::move(pair));
   }
   return compareDirectories(pairs, oldPath);
 }
