@@ -4,10 +4,15 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
 
 #include "support/card_fixtures.h"
 #include "support/fake_clock.h"
 #include "support/faulty_file_system.h"
+#include "support/observed_file_system.h"
 #include "support/real_conversion.h"
 #include "support/system_files.h"
 #include "support/temp_dir.h"
@@ -446,6 +451,48 @@ TEST_F(ConversionCheckTest, ACategoryConvertedBeforeTheBackupMustBeTheSameByteFo
     EXPECT_TRUE(checks[0].carried) << checks[0].line;
     EXPECT_EQ(checks[1].line, "new/cat2.dat: " + c.line) << c.what;
     EXPECT_EQ(checks[1].carried, c.what == "nothing") << c.what;
+  }
+}
+
+// Each file is opened once and everything said of it is read through that one open file: a
+// backup whose name is given to another file at any moment of the comparison is compared either
+// wholly as it was or wholly as the other, and no line counts the one's cards and compares the
+// other's.
+TEST_F(ConversionCheckTest, ABackupReplacedWhileItIsComparedIsComparedAsOneFile) {
+  std::filesystem::create_directories(dir.path() / "new");
+  // Two cards counted and one behind them; then two other cards, nothing behind them.
+  const Bytes opened =
+      oldCategoryFile(2, {oldCard(1, "Mary"), oldCard(1, "Sam"), oldCard(1, "Bob")});
+  const Bytes other = oldCategoryFile(2, {oldCard(1, "Ann"), oldCard(1, "Tom")});
+  dir.writeBytes("new/cat1.dat", test::realConversion(other, clock));
+  const std::string asOpened =
+      "new/cat1.dat: card 1 (new record 2): text1 differs from old record 2; 1 active card lies "
+      "behind the header's count of 2: the door does not show it and the conversion does not "
+      "carry it";
+  const std::string asTheOther = "new/cat1.dat: all 2 cards carried";
+  for (const auto& [oldPath, newPath] : {std::pair<std::string, std::string>{"backup", "new"},
+                                         {"backup/cat1.dat", "new/cat1.dat"}}) {
+    // Before the Nth operation on a file the other file takes the backup's name; 0: never.
+    int operations = 0;
+    for (int n = 0; n == 0 || n <= operations; ++n) {
+      SCOPED_TRACE(oldPath + ", replaced before operation " + std::to_string(n));
+      dir.writeBytes("backup/cat1.dat", opened);
+      dir.writeBytes("other.dat", other);
+      int done = 0;
+      test::ObservedFileSystem observed(files, [&](const test::FileOperation&) {
+        // Windows gives no open file's name to another: there the backup stays as it is.
+        std::error_code refused;
+        if (++done == n) {
+          std::filesystem::rename(dir.path() / "other.dat", dir.path() / "backup/cat1.dat",
+                                  refused);
+        }
+      });
+      const std::vector<FileCheck> checks = compareConversion(observed, oldPath, newPath);
+      if (n == 0) operations = done;
+      ASSERT_EQ(checks.size(), 1u);
+      EXPECT_TRUE(checks[0].line == asOpened || checks[0].line == asTheOther) << checks[0].line;
+      EXPECT_EQ(checks[0].carried, checks[0].line == asTheOther);
+    }
   }
 }
 

@@ -106,23 +106,30 @@ LayoutReading readNewLayout(RecordFile& file, std::int64_t size, ReadExtent exte
   return reading;
 }
 
-CardFileReading readCardFile(const RecordFileOpener& open, const std::string& fileName,
-                             Direction direction, ReadExtent extent) {
-  CardFileReading result;
+BothLayouts readBothLayouts(const RecordFileOpener& open, ReadExtent extent) {
+  BothLayouts layouts;
   auto oldFile = open(kOldRecordLength);
-  result.info = oldFile->info();
-  const LayoutReading old = readOldLayout(*oldFile, result.info.size, extent);
+  layouts.info = oldFile->info();
+  layouts.old = readOldLayout(*oldFile, layouts.info.size, extent);
   oldFile->close();
   auto newFile = open(kNewRecordLength);
-  const LayoutReading converted = readNewLayout(*newFile, result.info.size, extent);
+  layouts.converted = readNewLayout(*newFile, layouts.info.size, extent);
   newFile->close();
+  return layouts;
+}
 
+CardFileReading cardFileIn(const BothLayouts& layouts, const std::string& fileName,
+                           Direction direction) {
+  const LayoutReading& old = layouts.old;
+  const LayoutReading& converted = layouts.converted;
   if (!old.problem && !converted.problem) {
     throw DataError(fileName, "reads as both an old and a converted card file; it is left alone");
   }
   if (!old.problem || !converted.problem) {
+    CardFileReading result;
     result.layout = old.problem ? CategoryLayout::kConverted : CategoryLayout::kOld;
     result.reading = old.problem ? converted : old;
+    result.info = layouts.info;
     return result;
   }
   // In neither layout. The reason is the one of the layout the run converts from, and the other
@@ -139,6 +146,11 @@ CardFileReading readCardFile(const RecordFileOpener& open, const std::string& fi
   if (!source.wholeRecords) throw DataError(fileName, *source.problem + "; " + otherReason);
   throw DataError(fileName, "read as " + sourceRecords + "-byte records, it " + *source.problem +
                                 "; " + otherReason);
+}
+
+CardFileReading readCardFile(const RecordFileOpener& open, const std::string& fileName,
+                             Direction direction, ReadExtent extent) {
+  return cardFileIn(readBothLayouts(open, extent), fileName, direction);
 }
 
 CardFileReading readCardFile(FileSystem& files, const std::string& fileName, Direction direction,

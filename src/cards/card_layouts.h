@@ -77,6 +77,17 @@ struct CardFileReading {
 CardFileReading readCardFile(const RecordFileOpener& open, const std::string& fileName,
                              Direction direction, ReadExtent extent);
 
+// The same in its two steps, for a reader that learns only later which direction words a refusal:
+// the file read in both layouts, and then which one it is in.
+struct BothLayouts {
+  LayoutReading old;
+  LayoutReading converted;
+  FileInfo info;  // the file as it was opened
+};
+BothLayouts readBothLayouts(const RecordFileOpener& open, ReadExtent extent);
+CardFileReading cardFileIn(const BothLayouts& layouts, const std::string& fileName,
+                           Direction direction);
+
 // The same for the file of that name, opened through `files`.
 CardFileReading readCardFile(FileSystem& files, const std::string& fileName, Direction direction,
                              ReadExtent extent);
