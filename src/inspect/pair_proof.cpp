@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "cards/card_layouts.h"
 #include "cards/card_records.h"
 #include "cards/date_code.h"
 #include "inspect/uncounted_cards.h"
