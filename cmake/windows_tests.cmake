@@ -33,6 +33,7 @@ add_executable(grtbook_tests EXCLUDE_FROM_ALL
   tests/cp437_test.cpp
   tests/paths_test.cpp
   tests/buffered_text_file_test.cpp
+  tests/buffered_record_file_test.cpp
   tests/record_positions_test.cpp
   tests/screen_texts_test.cpp
   tests/message_text_test.cpp
