@@ -9,6 +9,7 @@
 #include <string>
 
 #include "bench_directory.h"
+#include "platform/buffered_record_file.h"
 #include "platform/posix/posix_files.h"
 
 namespace {

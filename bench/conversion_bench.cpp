@@ -10,6 +10,7 @@
 #include "cards/card_records.h"
 #include "cards/category_conversion.h"
 #include "cards/category_scan.h"
+#include "platform/buffered_record_file.h"
 #include "platform/posix/posix_files.h"
 #include "support/temp_dir.h"
 

@@ -7,6 +7,7 @@
 #include "bench_support.h"
 #include "cards/card_records.h"
 #include "cards/category_scan.h"
+#include "platform/buffered_record_file.h"
 #include "platform/posix/posix_files.h"
 #include "support/temp_dir.h"
 

@@ -34,6 +34,7 @@ set(GRTBOOK_TEST_SUPPORT_POSIX_SOURCES
 # One file per unit. The tests that hold on every system: the units, and the whole runs in one
 # process with a fake clock over real files.
 set(GRTBOOK_PORTABLE_TESTS
+  tests/buffered_record_file_test.cpp
   tests/buffered_text_file_test.cpp
   tests/card_downgrade_test.cpp
   tests/card_layouts_test.cpp

@@ -65,41 +65,6 @@ TEST_F(PosixFilesTest, RecordNumbersReachPastSixteenBits) {
   file->close();
 }
 
-// Record files read ahead and write behind in buffers of many records: records that straddle a
-// buffer's edge, writes out of order, and reads between writes must still see the file's bytes.
-TEST_F(PosixFilesTest, BufferedRecordsReachTheFileWholeAndInPlace) {
-  constexpr int kLength = 594;
-  constexpr int kPerBuffer = static_cast<int>(kRecordBufferBytes) / kLength;
-  constexpr int kRecords = 3 * kPerBuffer + 7;
-  auto recordFor = [](int n) { return Bytes(kLength, static_cast<std::uint8_t>(n * 7 + 1)); };
-  Bytes expected;
-  auto file = folder()->createRecordFile("cat1.dat", kLength, 0644, ownOwner());
-  for (int n = 1; n <= kRecords; ++n) {
-    if (n == 5) continue;  // written last, behind the others
-    file->write(n, recordFor(n));
-  }
-  Bytes back(kLength);
-  file->read(kRecords, back);
-  EXPECT_EQ(back, recordFor(kRecords));
-  file->write(5, recordFor(5));
-  file->read(5, back);
-  EXPECT_EQ(back, recordFor(5));
-  file->close();
-  for (int n = 1; n <= kRecords; ++n) {
-    Bytes record = recordFor(n);
-    expected.insert(expected.end(), record.begin(), record.end());
-  }
-  EXPECT_EQ(dir.readBytes("cat1.dat"), expected);
-
-  auto reader = files.openRecordFile(dir.file("cat1.dat"), kLength);
-  for (int n : {1, kRecords, 2, kPerBuffer + 1, kRecords - 1, 3}) {
-    reader->read(n, back);
-    EXPECT_EQ(back, recordFor(n)) << "record " << n;
-  }
-  EXPECT_THROW(reader->read(kRecords + 1, back), DataError);
-  reader->close();
-}
-
 TEST_F(PosixFilesTest, OpeningNeverCreatesAFile) {
   try {
     files.openRecordFile(dir.file("cat9.dat"), 594);
@@ -194,16 +159,37 @@ TEST_F(PosixFilesTest, TextLinesEndAtLineFeedOrCarriageReturnLineFeed) {
 }
 
 TEST_F(PosixFilesTest, ADirectoryLockKeepsOutEveryOtherHolderUntilItIsDropped) {
-  std::unique_ptr<DirectoryLock> first = files.lockDirectory(dir.path().string());
+  std::unique_ptr<DirectoryLock> first = files.openDirectory(dir.path().string())->lock();
   ASSERT_TRUE(first);
   // Another open of the directory, in this process or another, is another holder.
-  EXPECT_THROW(files.lockDirectory(dir.path().string()), DirectoryHeld);
+  EXPECT_THROW(files.openDirectory(dir.path().string())->lock(), DirectoryHeld);
   EXPECT_EQ(dir.entries(), std::vector<std::string>{kLockFileName})
       << "the lock file other machines see is there while the lock is held";
   first.reset();
   EXPECT_TRUE(dir.entries().empty()) << "and gone with the lock";
-  EXPECT_TRUE(files.lockDirectory(dir.path().string()));
+  EXPECT_TRUE(files.openDirectory(dir.path().string())->lock());
   EXPECT_TRUE(dir.entries().empty());
+}
+
+// The lock is the directory held, not its path: taken after the directory was renamed away and
+// another put in its place, its lock file is in the one held, keeps a second lock of it out, and
+// goes from it again, even once the handle it was taken through is gone; the other directory is
+// neither locked nor touched.
+TEST_F(PosixFilesTest, ADirectoryLockIsTakenInTheDirectoryHeldWhateverItsPathLeadsToNow) {
+  std::filesystem::create_directory(dir.path() / "shared");
+  std::shared_ptr<Directory> held = files.openDirectory(dir.file("shared"));
+  std::filesystem::rename(dir.path() / "shared", dir.path() / "moved");
+  std::filesystem::create_directory(dir.path() / "shared");
+
+  std::unique_ptr<DirectoryLock> lock = held->lock();
+  held.reset();
+  EXPECT_TRUE(dir.exists("moved/" + std::string(kLockFileName)));
+  EXPECT_FALSE(dir.exists("shared/" + std::string(kLockFileName)));
+  EXPECT_THROW(files.openDirectory(dir.file("moved"))->lock(), DirectoryHeld);
+  EXPECT_TRUE(files.openDirectory(dir.file("shared"))->lock()) << "the other directory is free";
+  lock.reset();
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "moved")) << "the lock file went with it";
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "shared"));
 }
 
 TEST_F(PosixFilesTest, ExaminesALinkAsALinkAndResolvesItsWholeChain) {

@@ -98,7 +98,7 @@ class PosixLockFileTest : public ::testing::Test {
 
 TEST_F(PosixLockFileTest, ALockFileOfAnEndedRunOfThisMachineIsTakenOverAndGoneAtTheEnd) {
   dir.writeText(kLockFileName, lockFileText({thisHost(), endedProcess(), now() - 600}));
-  std::unique_ptr<DirectoryLock> lock = files.lockDirectory(dir.path().string());
+  std::unique_ptr<DirectoryLock> lock = files.openDirectory(dir.path().string())->lock();
   ASSERT_TRUE(lock);
   const std::optional<LockFileOwner> owner = readLockFileText(lockText());
   ASSERT_TRUE(owner.has_value()) << lockText();
@@ -128,7 +128,7 @@ TEST_F(PosixLockFileTest, ALockFileItCannotTakeIsRefusedAndLeftAsItIs) {
     SCOPED_TRACE(c.what);
     dir.writeText(kLockFileName, c.text);
     try {
-      files.lockDirectory(dir.path().string());
+      files.openDirectory(dir.path().string())->lock();
       ADD_FAILURE() << "locked";
     } catch (const DirectoryHeld& held) {
       EXPECT_EQ(held.holder().kind, c.kind);
@@ -139,7 +139,7 @@ TEST_F(PosixLockFileTest, ALockFileItCannotTakeIsRefusedAndLeftAsItIs) {
 }
 
 TEST_F(PosixLockFileTest, ALockFileThatIsNoLongerThisRunsStaysAtTheEnd) {
-  std::unique_ptr<DirectoryLock> lock = files.lockDirectory(dir.path().string());
+  std::unique_ptr<DirectoryLock> lock = files.openDirectory(dir.path().string())->lock();
   ASSERT_TRUE(lock);
   const std::string theirs = lockFileText({"node-2", 7, now()});
   dir.writeText(kLockFileName, theirs);

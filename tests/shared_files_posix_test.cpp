@@ -390,8 +390,9 @@ TEST(SharedFilesPosix, ASwappedDirectoryNeverMovesTheWork) {
     const Bytes old = dir.readBytes("att/d/cat1.dat");
     const test::DirectoryState other = test::readDirectoryState(dir.path() / "other");
     PosixFileSystem posix;
+    // The run's own directory, which it opens first to lock it, is not the one swapped.
     test::ObservedFileSystem files(posix, [&](const test::FileOperation& operation) {
-      if (!m.before.empty() && operation.kind == m.before) swapped.swap();
+      if (!m.before.empty() && operation.kind == m.before && operation.name != ".") swapped.swap();
     });
 
     Outcome outcome = runIn(dir, files, [&] {

@@ -208,7 +208,7 @@ TEST(SharedFiles, ATemporaryFileOfAnotherRunIsNeverRenamedNorRemoved) {
 }
 
 TEST_F(SharedFilesTest, ASecondRunInTheSameDirectoryIsRefusedBeforeItReadsACategory) {
-  std::unique_ptr<DirectoryLock> first = files.lockDirectory(dir.path().string());
+  std::unique_ptr<DirectoryLock> first = files.openDirectory(dir.path().string())->lock();
   ASSERT_TRUE(first);
   const test::DirectoryState before = test::readDirectoryState(dir.path());
   std::vector<std::string> operations;

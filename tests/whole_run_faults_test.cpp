@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "cards/card_records.h"
+#include "platform/errors.h"
 #include "run/run_sequence.h"
 #include "support/both_directions.h"
 #include "support/card_fixtures.h"
@@ -19,6 +20,7 @@
 #include "support/fake_clock.h"
 #include "support/faulty_file_system.h"
 #include "support/in_process_run.h"
+#include "support/observed_file_system.h"
 #include "support/scripted_keyboard.h"
 #include "support/system_files.h"
 #include "support/temp_dir.h"
@@ -264,7 +266,36 @@ TEST_P(DurabilityOrder, EachCategoryIsSyncedBeforeItsRenameAndTheDirectoryAfter)
   }
 }
 
+using DirectorySwappedAway = WholeRunFaults;
+
+// Where a system can work in a directory only by name (Windows), each step finds out whether the
+// directory held was renamed or swapped away, and the error says only that. The run that stops
+// on it says what to do, in its own program's name: a downgrade never tells the operator to run
+// the upgrade.
+TEST_P(DirectorySwappedAway, TheRunStopsWithAdviceInItsOwnProgramsName) {
+  const Direction direction = GetParam();
+  test::TempDir dir;
+  writeDatabase(dir, direction);
+  const std::array<Bytes, kCategories> before = {
+      dir.readBytes("cat1.dat"), dir.readBytes("cat2.dat"), dir.readBytes("cat3.dat")};
+  test::WorkingDirectory cwd(dir.path());
+  SystemFileSystem files;
+  test::ObservedFileSystem swapped(files, [](const test::FileOperation& operation) {
+    if (operation.kind == "create") throw DirectoryReplaced(".");
+  });
+  const RunOutcome outcome = runOnce(swapped, firstRunClock(), direction);
+  EXPECT_TRUE(outcome.inThePass);
+  EXPECT_EQ(outcome.error,
+            "'.' is no longer the directory it was when the run began; stop the door on every "
+            "node and run " +
+                std::string(programName(direction)) + " again" + account(0, direction));
+  for (int k = 1; k <= kCategories; ++k)
+    EXPECT_EQ(dir.readBytes(categoryFileName(k)), before[k - 1]);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothWays, WholeRunFaults, test::kBothDirections, test::directionName);
+INSTANTIATE_TEST_SUITE_P(BothWays, DirectorySwappedAway, test::kBothDirections,
+                         test::directionName);
 INSTANTIATE_TEST_SUITE_P(BothWays, DurabilityOrder, test::kBothDirections, test::directionName);
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <optional>
 
 #include "platform/errors.h"
@@ -24,6 +26,8 @@ using Bytes = std::vector<std::uint8_t>;
 
 class WindowsFilesTest : public ::testing::Test {
  protected:
+  std::shared_ptr<Directory> folder() { return files.openDirectory(dir.path().string()); }
+
   // Opens a file as another program (the door) would, for writing.
   HANDLE openForWriting(const std::string& name, DWORD share) {
     return CreateFileW((dir.path() / name).wstring().c_str(), GENERIC_WRITE, share, nullptr,
@@ -37,7 +41,7 @@ class WindowsFilesTest : public ::testing::Test {
 TEST_F(WindowsFilesTest, RenameReplacesAnExistingFileWhole) {
   dir.writeBytes("cat1.dat", Bytes(594, 'o'));
   dir.writeBytes("grtbook.tmp", Bytes(602, 'n'));
-  files.rename(dir.file("grtbook.tmp"), dir.file("cat1.dat"));
+  folder()->rename("grtbook.tmp", "cat1.dat");
   EXPECT_EQ(dir.readBytes("cat1.dat"), Bytes(602, 'n'));
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"cat1.dat"});
 }
@@ -62,7 +66,7 @@ TEST_F(WindowsFilesTest, ARenameOverAFileTheDoorHoldsFailsAndLeavesBoth) {
   dir.writeBytes("grtbook.tmp", Bytes(602, 'n'));
   HANDLE door = openForWriting("cat1.dat", FILE_SHARE_READ | FILE_SHARE_WRITE);
   ASSERT_NE(door, INVALID_HANDLE_VALUE);
-  EXPECT_THROW(files.rename(dir.file("grtbook.tmp"), dir.file("cat1.dat")), OsError);
+  EXPECT_THROW(folder()->rename("grtbook.tmp", "cat1.dat"), OsError);
   CloseHandle(door);
   EXPECT_EQ(dir.readBytes("cat1.dat"), Bytes(594, 'o'));
   EXPECT_EQ(dir.readBytes("grtbook.tmp"), Bytes(602, 'n'));
@@ -128,7 +132,7 @@ TEST_F(WindowsFilesTest, ErrorsCarryWindowsOwnReasonAfterTheFileName) {
 
 TEST_F(WindowsFilesTest, CreatingNeverReusesAnExistingName) {
   dir.writeBytes("grtbook.tmp", Bytes(20 * 602, 0xEE));
-  EXPECT_THROW(files.createRecordFile(dir.file("grtbook.tmp"), 602, 0644, FileOwner{}), OsError);
+  EXPECT_THROW(folder()->createRecordFile("grtbook.tmp", 602, 0644, FileOwner{}), OsError);
   EXPECT_EQ(dir.readBytes("grtbook.tmp"), Bytes(20 * 602, 0xEE));
 }
 
@@ -136,7 +140,9 @@ TEST_F(WindowsFilesTest, NamesAreUtf8AndReachWindowsAsTheSameCharacters) {
   const std::filesystem::path wide = dir.path() / L"Caf\u00E9 \u20AC \U0001F382.dat";
   const std::u8string utf8 = wide.u8string();
   const std::string name(utf8.begin(), utf8.end());
-  auto created = files.createRecordFile(name, 4, 0644, FileOwner{});
+  const std::u8string utf8Entry = wide.filename().u8string();
+  const std::string entry(utf8Entry.begin(), utf8Entry.end());
+  auto created = folder()->createRecordFile(entry, 4, 0644, FileOwner{});
   created->write(1, Bytes{'c', 'a', 'r', 'd'});
   created->sync();
   created->close();
@@ -145,13 +151,13 @@ TEST_F(WindowsFilesTest, NamesAreUtf8AndReachWindowsAsTheSameCharacters) {
   Bytes back(4);
   files.openRecordFile(name, 4)->read(1, back);
   EXPECT_EQ(back, (Bytes{'c', 'a', 'r', 'd'}));
-  files.remove(name);
+  folder()->remove(entry);
   EXPECT_FALSE(files.exists(name));
   EXPECT_THROW(files.openRecordFile("bad \xC3(.dat", 4), OsError);  // not UTF-8
 }
 
 TEST_F(WindowsFilesTest, RecordsLieAtTheirOffsetsAndAShortRecordIsAnError) {
-  auto file = files.createRecordFile(dir.file("cat1.dat"), 3, 0644, FileOwner{});
+  auto file = folder()->createRecordFile("cat1.dat", 3, 0644, FileOwner{});
   file->write(2, Bytes{'d', 'e', 'f'});
   file->write(1, Bytes{'a', 'b', 'c'});
   EXPECT_EQ(file->info().size, 6);
@@ -175,26 +181,26 @@ TEST_F(WindowsFilesTest, TextLinesEndAtCrLfOrLf) {
 
 TEST_F(WindowsFilesTest, ASecondLockOnADirectoryIsRefusedWhileTheFirstIsHeld) {
   const std::string directory = dir.path().string();
-  std::unique_ptr<DirectoryLock> first = files.lockDirectory(directory);
+  std::unique_ptr<DirectoryLock> first = files.openDirectory(directory)->lock();
   ASSERT_TRUE(first);
-  EXPECT_THROW(files.lockDirectory(directory), DirectoryHeld) << "by the full name";
+  EXPECT_THROW(files.openDirectory(directory)->lock(), DirectoryHeld) << "by the full name";
   {
     test::WorkingDirectory cwd(dir.path());
-    EXPECT_THROW(files.lockDirectory("."), DirectoryHeld)
+    EXPECT_THROW(files.openDirectory(".")->lock(), DirectoryHeld)
         << "by another name of the same directory";
   }
   test::TempDir other;
-  EXPECT_TRUE(files.lockDirectory(other.path().string())) << "another directory is free";
+  EXPECT_TRUE(files.openDirectory(other.path().string())->lock()) << "another directory is free";
   // The door's files in the directory can still be created, listed, examined and replaced.
   dir.writeBytes("cat1.dat", Bytes(594, 'o'));
   dir.writeBytes("grtbook.tmp", Bytes(602, 'n'));
   EXPECT_NO_THROW(files.listDirectory(directory));
-  files.rename(dir.file("grtbook.tmp"), dir.file("cat1.dat"));
+  folder()->rename("grtbook.tmp", "cat1.dat");
   EXPECT_EQ(dir.readBytes("cat1.dat"), Bytes(602, 'n'));
 
   first.reset();
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"cat1.dat"}) << "the lock file is gone";
-  std::unique_ptr<DirectoryLock> again = files.lockDirectory(directory);
+  std::unique_ptr<DirectoryLock> again = files.openDirectory(directory)->lock();
   EXPECT_TRUE(again) << "free again once the first is dropped";
 }
 
@@ -204,7 +210,7 @@ TEST_F(WindowsFilesTest, ASecondLockOnADirectoryIsRefusedWhileTheFirstIsHeld) {
 TEST_F(WindowsFilesTest, ALockFileTheRunDidNotCreateIsNeverDeleted) {
   const std::string directory = dir.path().string();
   dir.writeText(kLockFileName, "PCBoard\r\n");
-  EXPECT_THROW(files.lockDirectory(directory), DirectoryHeld);
+  EXPECT_THROW(files.openDirectory(directory)->lock(), DirectoryHeld);
   const std::vector<std::uint8_t> kept = dir.readBytes(kLockFileName);
   EXPECT_EQ(std::string(kept.begin(), kept.end()), "PCBoard\r\n");
 
@@ -216,7 +222,7 @@ TEST_F(WindowsFilesTest, ALockFileTheRunDidNotCreateIsNeverDeleted) {
                       utf8FromWide(std::wstring(host, size)) + "\nprocess " +
                       std::to_string(GetCurrentProcessId()) + "\nstarted 1\n";
   dir.writeText(kLockFileName, ended);
-  std::unique_ptr<DirectoryLock> lock = files.lockDirectory(directory);
+  std::unique_ptr<DirectoryLock> lock = files.openDirectory(directory)->lock();
   ASSERT_TRUE(lock);
   lock.reset();
   EXPECT_TRUE(dir.exists(kLockFileName)) << "taken over, not created: kept";
@@ -251,7 +257,7 @@ TEST_F(WindowsFilesTest, ExamineTellsFilesApartByIdentityAndSeesEachWrite) {
   // A file put in its place is another file.
   dir.writeBytes("grtbook.tmp", Bytes(594, 'o'));
   const FileIdentity replacement = files.examine(dir.file("grtbook.tmp")).identity;
-  files.rename(dir.file("grtbook.tmp"), dir.file("cat1.dat"));
+  folder()->rename("grtbook.tmp", "cat1.dat");
   EXPECT_EQ(files.examine(dir.file("cat1.dat")).identity, replacement);
   EXPECT_NE(replacement, one.identity);
   EXPECT_THROW(files.examine(dir.file("cat9.dat")), OsError);
@@ -282,10 +288,75 @@ TEST_F(WindowsFilesTest, ListingGivesEveryEntryInUtf8WithoutTheDots) {
 }
 
 TEST_F(WindowsFilesTest, FilesCanBeCreatedInATemporaryDirectoryAndNoProbeStays) {
-  EXPECT_TRUE(files.canCreateFilesIn(dir.path().string()));
-  EXPECT_FALSE(files.canCreateFilesIn(dir.file("nothing")));
+  EXPECT_TRUE(folder()->canCreateFiles());
+  EXPECT_THROW(files.openDirectory(dir.file("nothing")), OsError);
   EXPECT_EQ(dir.entries(), std::vector<std::string>{});
   EXPECT_TRUE(files.canGiveOwner(FileOwner{12, 34}));
+}
+
+// Every file of a directory and its bytes, by name.
+std::map<std::string, Bytes> contentsOf(const std::filesystem::path& directory) {
+  std::map<std::string, Bytes> contents;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    contents[entry.path().filename().string()] = test::fileBytes(entry.path());
+  }
+  return contents;
+}
+
+// Windows works in a directory by name: once the directory held has been renamed away and another
+// put at its path, or nothing, every step by name stops with the same error, which names the
+// directory and says nothing of what to do (the program that caught it says that), and nothing is
+// created, removed, renamed or locked in either directory. Put back, the directory works again.
+TEST_F(WindowsFilesTest, EveryStepInADirectorySwappedAwayStopsAndTouchesNeither) {
+  const std::filesystem::path held = dir.path() / "shared";
+  const std::filesystem::path away = dir.path() / "moved";
+  std::filesystem::create_directory(held);
+  dir.writeBytes("shared/cat1.dat", Bytes(594, 'o'));
+  dir.writeBytes("shared/grtbook.tmp", Bytes(602, 'n'));
+  std::shared_ptr<Directory> folder = files.openDirectory(held.string());
+  std::filesystem::rename(held, away);
+  std::filesystem::create_directory(held);
+  dir.writeBytes("shared/cat1.dat", Bytes(594, 'O'));
+  dir.writeBytes("shared/grtbook.tmp", Bytes(602, 'N'));
+  const std::map<std::string, Bytes> heldBefore = contentsOf(away);
+  const std::map<std::string, Bytes> inItsPlaceBefore = contentsOf(held);
+
+  const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+      {"exists", [&] { folder->exists("cat1.dat"); }},
+      {"examine", [&] { folder->examine("cat1.dat"); }},
+      {"open", [&] { folder->openRecordFile("cat1.dat", 594); }},
+      {"create", [&] { folder->createRecordFile("cat2.dat", 602, 0644, FileOwner{}); }},
+      {"remove", [&] { folder->remove("grtbook.tmp"); }},
+      {"rename", [&] { folder->rename("grtbook.tmp", "cat1.dat"); }},
+      {"canCreateFiles", [&] { folder->canCreateFiles(); }},
+      {"canRemove", [&] { folder->canRemove("grtbook.tmp"); }},
+      {"lock", [&] { folder->lock(); }},
+  };
+  auto expectEachStops = [&](const char* where) {
+    for (const auto& [step, run] : steps) {
+      try {
+        run();
+        ADD_FAILURE() << step << " went ahead with " << where;
+      } catch (const DirectoryReplaced& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "'" + held.string() + "' is no longer the directory it was when the run began")
+            << step;
+        EXPECT_EQ(error.fileName(), held.string()) << step;
+      }
+    }
+    EXPECT_EQ(contentsOf(away), heldBefore) << where;
+  };
+  expectEachStops("another directory in its place");
+  EXPECT_EQ(contentsOf(held), inItsPlaceBefore);
+
+  std::filesystem::remove_all(held);
+  expectEachStops("nothing in its place");
+  EXPECT_FALSE(std::filesystem::exists(held));
+
+  std::filesystem::rename(away, held);
+  EXPECT_TRUE(folder->exists("cat1.dat")) << "put back, it is the directory held again";
+  folder->rename("grtbook.tmp", "cat1.dat");
+  EXPECT_EQ(contentsOf(held), (std::map<std::string, Bytes>{{"cat1.dat", Bytes(602, 'n')}}));
 }
 
 TEST(WindowsPathsTest, RootsKeepTheirSeparator) {

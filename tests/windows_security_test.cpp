@@ -60,6 +60,8 @@ bool setOwnAccessList(const std::string& name) {
 
 class WindowsSecurityTest : public ::testing::Test {
  protected:
+  std::shared_ptr<Directory> folder() { return files.openDirectory(dir.path().string()); }
+
   test::TempDir dir;
   WindowsFileSystem files;
 };
@@ -74,9 +76,9 @@ TEST_F(WindowsSecurityTest, TheReplacementKeepsTheOldFilesAccessList) {
                  << inherited << ", after " << daclText(old);
   }
   const std::string kept = daclText(old);
-  files.createRecordFile(temp, 602, 0, FileOwner{})->close();
+  folder()->createRecordFile("grtbook.tmp", 602, 0, FileOwner{})->close();
   EXPECT_NE(daclText(temp), kept) << "the new file must start with the directory's security";
-  files.rename(temp, old);
+  folder()->rename("grtbook.tmp", "cat1.dat");
   EXPECT_EQ(daclText(old), kept);
 }
 
@@ -86,9 +88,9 @@ TEST_F(WindowsSecurityTest, TheReplacementKeepsHiddenSystemAndArchive) {
   dir.writeBytes("cat1.dat", Bytes(594, 'o'));
   const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
   ASSERT_TRUE(SetFileAttributesA(old.c_str(), kept));
-  files.createRecordFile(temp, 602, 0, FileOwner{})->close();
+  folder()->createRecordFile("grtbook.tmp", 602, 0, FileOwner{})->close();
   ASSERT_TRUE(SetFileAttributesA(temp.c_str(), FILE_ATTRIBUTE_NORMAL));
-  files.rename(temp, old);
+  folder()->rename("grtbook.tmp", "cat1.dat");
   EXPECT_EQ(GetFileAttributesA(old.c_str()) & (kept | FILE_ATTRIBUTE_READONLY), kept);
   EXPECT_TRUE(dir.readBytes("cat1.dat").empty()) << "the new file took the old one's place";
 }

@@ -4,13 +4,9 @@
 
 namespace grt {
 
-namespace {
-
 std::string stopTheDoor(Direction direction) {
   return std::string("stop the door on every node and run ") + programName(direction) + " again";
 }
-
-}  // namespace
 
 CategoryStatus checkAgain(FileSystem& files, const CategoryStatus& scanned) {
   const CategoryName name = findCategory(files, scanned.number);

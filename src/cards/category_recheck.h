@@ -24,6 +24,10 @@ namespace grt {
 // passes the scan's checks, throws DataError with the scan's message.
 CategoryStatus checkAgain(FileSystem& files, const CategoryStatus& scanned);
 
+// What to do when a category's file or directory changed under the run: the advice every such
+// message ends with, in the run's own program's name.
+std::string stopTheDoor(Direction direction);
+
 // The error of a category file that changed while it was being converted.
 DataError changedWhileConverting(const CategoryStatus& category);
 

@@ -35,7 +35,7 @@ TemporaryFile::~TemporaryFile() {
   if (file_) {
     try {
       file_->close();
-    } catch (const OsError&) {
+    } catch (const FileError&) {
       // Already failing: the first error is the one worth reporting.
     }
     file_.reset();
@@ -46,8 +46,9 @@ TemporaryFile::~TemporaryFile() {
         (!identity_ || directory_.examine(kTempFileName).identity == *identity_)) {
       directory_.remove(kTempFileName);
     }
-  } catch (const OsError&) {
+  } catch (const FileError&) {
     // The run reports the first failure; a leftover temporary file is removed by the next run.
+    // (On Windows a directory swapped away since the scan says so here too: nothing is removed.)
   }
 }
 

@@ -47,6 +47,10 @@ OsError::OsError(std::string operation, std::string fileName, int errorNumber, s
 DataError::DataError(std::string fileName, std::string problem)
     : FileError("'" + fileName + "' " + problem, fileName), problem_(std::move(problem)) {}
 
+DirectoryReplaced::DirectoryReplaced(const std::string& directory)
+    : FileError("'" + directory + "' is no longer the directory it was when the run began",
+                directory) {}
+
 Interrupted::Interrupted(int signalNumber)
     : std::runtime_error(
           stoppedInSystemWords(signalNumber).value_or("stopped by " + signalName(signalNumber))),

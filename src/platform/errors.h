@@ -49,6 +49,14 @@ class DataError : public FileError {
   std::string problem_;
 };
 
+// A directory held open by the run is no longer the one its path leads to: renamed or swapped
+// along the way since it was opened. Nothing was done in either. The message names the directory
+// and gives no advice: the program that caught it knows what to say.
+class DirectoryReplaced : public FileError {
+ public:
+  explicit DirectoryReplaced(const std::string& directory);
+};
+
 // A termination signal (SIGINT, SIGQUIT, SIGTERM, SIGHUP) arrived; the run unwinds and then dies by
 // it.
 class Interrupted : public std::runtime_error {

@@ -146,7 +146,7 @@ struct LockHolder {
   bool running = false;   // and its process is running
 };
 
-// Thrown by FileSystem::lockDirectory when another holds the lock.
+// Thrown by Directory::lock when another holds the lock.
 class DirectoryHeld : public std::runtime_error {
  public:
   explicit DirectoryHeld(LockHolder holder)
@@ -158,8 +158,9 @@ class DirectoryHeld : public std::runtime_error {
 };
 
 // A directory opened once and held for as long as this lives. Whatever is renamed or swapped along
-// the path that led to it afterwards, every operation here is done in this one directory, and an
-// entry is a single name that is never followed when it is a symbolic link.
+// the path that led to it afterwards, every operation here is done in this one directory, or
+// fails with DirectoryReplaced where the system can work only by name (Windows), and an entry is
+// a single name that is never followed when it is a symbolic link.
 class Directory {
  public:
   virtual ~Directory() = default;
@@ -196,6 +197,13 @@ class Directory {
   // Whether this process may remove the entry: not another user's in a directory with the
   // sticky bit (/tmp's rule), unless it is root.
   virtual bool canRemove(const std::string& entry) = 0;
+  // An exclusive lock on this directory, shared by every process that asks for it, on this
+  // machine and on every other that reaches the directory: the lock file kLockFileName, created
+  // here and removed again as the lock is dropped, unless it is no longer this run's. Throws
+  // DirectoryHeld when another holds it. Where this user can create no file here, the lock keeps
+  // out only the runs of this machine: such a run writes nothing here either. The lock lasts as
+  // long as it lives, whether this handle does or not.
+  virtual std::unique_ptr<DirectoryLock> lock() = 0;
 };
 
 class FileSystem {
@@ -217,12 +225,6 @@ class FileSystem {
   // process runs as. Fails as resolveLink does for a link that leads nowhere. Windows weighs none
   // (see docs/windows.md): this default is its.
   virtual std::vector<LinkOnTheWay> foreignLinks(const std::string& /*name*/) { return {}; }
-  // An exclusive lock on the directory, shared by every process that asks for it, on this machine
-  // and on every other that reaches the directory: the lock file kLockFileName, created there and
-  // removed again as the lock is dropped, unless it is no longer this run's. Throws DirectoryHeld
-  // when another holds it. Where this user can create no file there, the lock keeps out only the
-  // runs of this machine: such a run writes nothing there either.
-  virtual std::unique_ptr<DirectoryLock> lockDirectory(const std::string& directory) = 0;
   // What keeps this process from replacing the file at path with a converted copy that carries
   // what it carries (an attribute that forbids the replacement, security it cannot copy), in words
   // that say what to do, naming the file as `path`; nullopt when nothing does.

@@ -59,12 +59,11 @@ std::string heldMessage(const LockHolder& holder, const std::string& directory,
          removeByHand;
 }
 
-std::unique_ptr<DirectoryLock> lockOrRefuse(FileSystem& files, const std::string& directory,
-                                            Direction direction) {
+std::unique_ptr<DirectoryLock> lockOrRefuse(Directory& directory, Direction direction) {
   try {
-    return files.lockDirectory(directory);
+    return directory.lock();
   } catch (const DirectoryHeld& held) {
-    throw std::runtime_error(heldMessage(held.holder(), directory, direction));
+    throw std::runtime_error(heldMessage(held.holder(), directory.path(), direction));
   }
 }
 

@@ -12,10 +12,9 @@
 
 namespace grt {
 
-// The directory's lock, or a refusal that says truly who holds it and what to do, and that
-// nothing was changed.
-std::unique_ptr<DirectoryLock> lockOrRefuse(FileSystem& files, const std::string& directory,
-                                            Direction direction);
+// The lock of the directory held, or a refusal that says truly who holds it and what to do, and
+// that nothing was changed.
+std::unique_ptr<DirectoryLock> lockOrRefuse(Directory& directory, Direction direction);
 
 // The refusal's text for a lock that `holder` holds.
 std::string heldMessage(const LockHolder& holder, const std::string& directory,

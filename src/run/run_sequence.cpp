@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 
 #include "cards/category_conversion.h"
+#include "cards/category_recheck.h"
 #include "cards/category_scan.h"
 #include "cards/highest_date_code.h"
+#include "platform/errors.h"
 #include "platform/signals.h"
 #include "run/directory_lock.h"
 #include "run/door_config.h"
@@ -39,6 +42,12 @@ std::string stoppedMessage(const std::string& reason, const ScanResult& scan, st
   }
   message += std::string("\nrun ") + programName(direction) + " again to finish the job";
   return message;
+}
+
+// A directory renamed or swapped along its path since the run opened it: the error names it, and
+// the run says what to do, in its own name.
+std::string withAdvice(const DirectoryReplaced& error, Direction direction) {
+  return std::string(error.what()) + "; " + stopTheDoor(direction);
 }
 
 // The one line a category gets while the pass works on it.
@@ -76,6 +85,8 @@ void convertAll(Platform& platform, const DoorConfig& config, const ScanResult& 
     } catch (const Interrupted& interrupted) {
       throw PassStopped(stoppedMessage(interrupted.what(), scan, i, direction),
                         interrupted.signalNumber());
+    } catch (const DirectoryReplaced& error) {
+      throw PassStopped(stoppedMessage(withAdvice(error, direction), scan, i, direction), 0);
     } catch (const ReplacedButNotSynced& error) {
       // The rename went through: this category is converted, only the directory sync failed.
       throw PassStopped(stoppedMessage(error.what(), scan, i + 1, direction), 0);
@@ -129,16 +140,20 @@ std::optional<RunEnd> askToDowngrade(Platform& platform, const ScanResult& scan)
   return std::nullopt;
 }
 
-// The directories that linked category files lie in are locked too, each once: another node's
-// run may reach the same files through links of its own.
-void lockLinkedDirectories(FileSystem& files, const ScanResult& scan, Direction direction,
+// The directories that linked category files lie in are locked too, each once, through the
+// handle the scan opened: another node's run may reach the same files through links of its own.
+void lockLinkedDirectories(Directory& here, const ScanResult& scan, Direction direction,
                            std::vector<std::unique_ptr<DirectoryLock>>& locks) {
-  std::vector<FileIdentity> locked{files.examine(".").identity};
+  std::vector<FileIdentity> locked{here.info().identity};
   for (const CategoryStatus& category : scan.categories) {
     if (!needsConversion(category) || category.directoryPath == ".") continue;
     FileIdentity identity = category.directory->info().identity;
     if (std::find(locked.begin(), locked.end(), identity) != locked.end()) continue;
-    locks.push_back(lockOrRefuse(files, category.directoryPath, direction));
+    try {
+      locks.push_back(lockOrRefuse(*category.directory, direction));
+    } catch (const DirectoryReplaced& error) {
+      throw std::runtime_error(withAdvice(error, direction));
+    }
     locked.push_back(identity);
   }
 }
@@ -178,8 +193,9 @@ RunEnd runConversion(Platform& platform, Direction direction, const RunOptions& 
   const int n = static_cast<int>(config.categories.size());
   const std::vector<int> missing = missingCategories(platform.files, n);
   refuseWhenNoCategoryIsHere(platform.files, missing, config, platform.commandTail);
+  const std::shared_ptr<Directory> here = platform.files.openDirectory(".");
   std::vector<std::unique_ptr<DirectoryLock>> locks;
-  locks.push_back(lockOrRefuse(platform.files, ".", direction));
+  locks.push_back(lockOrRefuse(*here, direction));
   ScanResult scan;
   try {
     scan = scanCategories(platform.files, n, direction);
@@ -187,7 +203,7 @@ RunEnd runConversion(Platform& platform, Direction direction, const RunOptions& 
     throw withMissingNamed(error, missing, config, platform.commandTail);
   }
   refuseConfigurationAsTempFile(platform.files, platform.commandTail, scan);
-  lockLinkedDirectories(platform.files, scan, direction, locks);
+  lockLinkedDirectories(*here, scan, direction, locks);
   // Read, like the scan, before anything is drawn: the codes the run gives come after it.
   const std::optional<DateCodeParts> highestCode = upgrade ? highestDateCode(scan) : std::nullopt;
 

@@ -115,6 +115,10 @@ class ObservedDirectory : public Directory {
     owner_.observe({"access", nameOf(entry), ""});
     return real_->canRemove(entry);
   }
+  std::unique_ptr<DirectoryLock> lock() override {
+    owner_.observe({"lock", path(), ""});
+    return real_->lock();
+  }
 
  private:
   ObservedFileSystem& owner_;
@@ -169,11 +173,6 @@ FileInfo ObservedFileSystem::examine(const std::string& name) {
 std::string ObservedFileSystem::resolveLink(const std::string& name) {
   observe({"resolve", name, ""});
   return real_.resolveLink(name);
-}
-
-std::unique_ptr<DirectoryLock> ObservedFileSystem::lockDirectory(const std::string& directory) {
-  observe({"lock", directory, ""});
-  return real_.lockDirectory(directory);
 }
 
 std::shared_ptr<Directory> ObservedFileSystem::openDirectory(const std::string& directory) {

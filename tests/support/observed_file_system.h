@@ -35,7 +35,6 @@ class ObservedFileSystem : public FileSystem {
   bool exists(const std::string& name) override;
   FileInfo examine(const std::string& name) override;
   std::string resolveLink(const std::string& name) override;
-  std::unique_ptr<DirectoryLock> lockDirectory(const std::string& directory) override;
   // Neither changes a file, and both only look at what the scan looks at anyway, so neither is
   // observed.
   std::optional<std::string> replacementProblem(const std::string& path) override {

@@ -19,6 +19,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/buffered_record_file.h"
 #include "platform/buffered_text_file.h"
 #include "platform/errors.h"
 #include "platform/paths.h"
@@ -162,75 +163,20 @@ FileFlags flagsOf(int fd, const std::string& name) {
   return {(flags & FS_IMMUTABLE_FL) != 0, (flags & FS_APPEND_FL) != 0};
 }
 
-// Records are small (a few hundred bytes) and the program walks its files front to back, so a
-// system call per record would cost more than the work done on it. Reads fetch a buffer of whole
-// records ahead; writes of consecutive records collect in a buffer that goes out in one call when
-// it is full, before any read, size query, sync or close, and when the next write is not the one
-// right behind it.
-class PosixRecordFile : public RecordFile {
+// The records are buffered as on every system (buffered_record_file.h); what is POSIX's own is
+// pread, pwrite and fsync, and the attributes, the flags and the permissions the file is given.
+class PosixRecordFile : public BufferedRecordFile {
  public:
   PosixRecordFile(int fd, std::string name, int recordLength)
-      : file_(fd, std::move(name)),
-        recordLength_(recordLength),
-        bufferLength_(std::max<std::size_t>(1, kRecordBufferBytes / recordLength) * recordLength) {}
+      : BufferedRecordFile(recordLength), file_(fd, std::move(name)) {}
 
-  // A file dropped without close() (on a failure path) still gets what was written to it.
-  ~PosixRecordFile() override {
-    try {
-      flushWrites();
-    } catch (const OsError&) {
-      // The failure that dropped the file is the one being reported.
-    }
-  }
+  ~PosixRecordFile() override { flushBeforeDrop(); }
 
   const std::string& name() const override { return file_.name(); }
 
   FileInfo info() override {
     flushWrites();
     return infoOf(file_.status());
-  }
-
-  void read(std::int32_t n, std::span<std::uint8_t> record) override {
-    const off_t offset = recordOffset(name(), n, record.size(), recordLength_);
-    flushWrites();
-    if (offset < readStart_ || offset + recordLength_ > readStart_ + readLength()) {
-      fillReadBuffer(n, offset);
-    }
-    if (offset + recordLength_ > readStart_ + readLength()) {
-      throw endsBeforeRecord(name(), n, recordLength_);
-    }
-    std::memcpy(record.data(), readBuffer_.data() + (offset - readStart_), record.size());
-  }
-
-  void write(std::int32_t n, std::span<const std::uint8_t> record) override {
-    const off_t offset = recordOffset(name(), n, record.size(), recordLength_);
-    readLength_ = 0;  // what was read ahead may now be stale
-    bool follows =
-        !writeBuffer_.empty() && offset == writeStart_ + static_cast<off_t>(writeBuffer_.size());
-    if (!follows || writeBuffer_.size() + record.size() > bufferLength_) {
-      flushWrites();
-      writeBuffer_.reserve(bufferLength_);
-      writeStart_ = offset;
-      writeFirstRecord_ = n;
-    }
-    writeBuffer_.insert(writeBuffer_.end(), record.begin(), record.end());
-    if (writeBuffer_.size() >= bufferLength_) flushWrites();
-  }
-
-  void sync() override {
-    flushWrites();
-    if (::fsync(file_.fd()) != 0) throw OsError("sync", name(), errno);
-  }
-
-  void close() override {
-    try {
-      flushWrites();
-    } catch (const OsError&) {
-      writeBuffer_.clear();
-      file_.close();
-      throw;
-    }
-    file_.close();
   }
 
   std::vector<ExtendedAttribute> extendedAttributes() override {
@@ -284,8 +230,6 @@ class PosixRecordFile : public RecordFile {
   }
 
  private:
-  off_t readLength() const { return static_cast<off_t>(readLength_); }
-
   bool hasAttribute(const ExtendedAttribute& attribute) const {
     std::vector<std::uint8_t> value(attribute.value.size() + 1);
     ssize_t length = ::fgetxattr(file_.fd(), attribute.name.c_str(), value.data(), value.size());
@@ -293,53 +237,39 @@ class PosixRecordFile : public RecordFile {
            std::equal(attribute.value.begin(), attribute.value.end(), value.begin());
   }
 
-  // Reads as many whole records as the buffer holds, from record n on, stopping early only at
-  // the end of the file.
-  void fillReadBuffer(std::int32_t n, off_t offset) {
-    readBuffer_.resize(bufferLength_);  // allocated once, on the first read
-    readLength_ = 0;
-    std::size_t done = 0;
-    while (done < bufferLength_) {
-      ssize_t got = ::pread(file_.fd(), readBuffer_.data() + done, bufferLength_ - done,
-                            offset + static_cast<off_t>(done));
+  std::size_t readAt(std::int64_t offset, std::span<std::uint8_t> bytes,
+                     std::int32_t record) override {
+    for (;;) {
+      const ssize_t got = ::pread(file_.fd(), bytes.data(), bytes.size(), offset);
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) {
         const int error = errno;
-        throw OsError("read", name(), error, atRecord(n));
+        throw OsError("read", name(), error, atRecord(record));
       }
-      if (got == 0) break;
-      done += static_cast<std::size_t>(got);
+      return static_cast<std::size_t>(got);
     }
-    readLength_ = done;
-    readStart_ = offset;
   }
 
-  // The buffered records go out as one write; an error names the first of them.
-  void flushWrites() {
-    std::size_t done = 0;
-    while (done < writeBuffer_.size()) {
-      ssize_t put = ::pwrite(file_.fd(), writeBuffer_.data() + done, writeBuffer_.size() - done,
-                             writeStart_ + static_cast<off_t>(done));
+  std::size_t writeAt(std::int64_t offset, std::span<const std::uint8_t> bytes,
+                      std::int32_t record) override {
+    for (;;) {
+      const ssize_t put = ::pwrite(file_.fd(), bytes.data(), bytes.size(), offset);
       if (put < 0 && errno == EINTR) continue;
       if (put < 0) {
-        int error = errno;
-        writeBuffer_.clear();
-        throw OsError("write", name(), error, atRecord(writeFirstRecord_));
+        const int error = errno;
+        throw OsError("write", name(), error, atRecord(record));
       }
-      done += static_cast<std::size_t>(put);
+      return static_cast<std::size_t>(put);
     }
-    writeBuffer_.clear();
   }
 
+  void syncWritten() override {
+    if (::fsync(file_.fd()) != 0) throw OsError("sync", name(), errno);
+  }
+
+  void closeFile() override { file_.close(); }
+
   Descriptor file_;
-  int recordLength_;
-  std::size_t bufferLength_;  // a whole number of records
-  std::vector<std::uint8_t> readBuffer_;
-  std::size_t readLength_ = 0;  // how much of readBuffer_ holds the file's bytes
-  off_t readStart_ = 0;
-  std::vector<std::uint8_t> writeBuffer_;
-  off_t writeStart_ = 0;
-  std::int32_t writeFirstRecord_ = 0;
   std::optional<mode_t> permissions_;
 };
 
@@ -554,30 +484,6 @@ class PosixDirectoryLock : public DirectoryLock {
 
 }  // namespace
 
-std::unique_ptr<DirectoryLock> PosixFileSystem::lockDirectory(const std::string& directory) {
-  int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) throw OsError("open the directory", directory, errno);
-  auto lock = std::make_unique<PosixDirectoryLock>(fd);
-  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    const int error = errno;
-    if (error == EINTR) continue;
-    if (error == EWOULDBLOCK) {
-      // Any user who can open the directory can hold its flock: it is a run only when the lock
-      // file says so.
-      if (std::optional<LockHolder> run = runningLockFileHolder(fd, directory)) {
-        throw DirectoryHeld(*run);
-      }
-      throw DirectoryHeld(LockHolder{});
-    }
-    // A file system without locks (some network file systems): the lock file alone keeps the
-    // runs apart.
-    if (error == ENOLCK || error == EOPNOTSUPP || error == EINVAL) break;
-    throw OsError("lock the directory", directory, error);
-  }
-  lock->keep(PosixLockFile::take(fd, directory));
-  return lock;
-}
-
 namespace {
 
 // Something is mounted on the file (mount --bind): renaming over it fails with "Device or resource
@@ -685,6 +591,33 @@ class PosixDirectory : public Directory {
     struct stat st {};
     if (::fstatat(dir_.fd(), entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return true;
     return st.st_uid == user;
+  }
+
+  // The lock is taken on an open of its own of this directory, reached through this handle by
+  // "." and not by its path: it lasts as long as the lock, whatever becomes of this handle, and
+  // the lock file is created and removed in it as this handle's entries are.
+  std::unique_ptr<DirectoryLock> lock() override {
+    const int fd = ::openat(dir_.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) throw OsError("open the directory", path(), errno);
+    auto lock = std::make_unique<PosixDirectoryLock>(fd);
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      const int error = errno;
+      if (error == EINTR) continue;
+      if (error == EWOULDBLOCK) {
+        // Any user who can open the directory can hold its flock: it is a run only when the lock
+        // file says so.
+        if (std::optional<LockHolder> run = runningLockFileHolder(fd, path())) {
+          throw DirectoryHeld(*run);
+        }
+        throw DirectoryHeld(LockHolder{});
+      }
+      // A file system without locks (some network file systems): the lock file alone keeps the
+      // runs apart.
+      if (error == ENOLCK || error == EOPNOTSUPP || error == EINVAL) break;
+      throw OsError("lock the directory", path(), error);
+    }
+    lock->keep(PosixLockFile::take(fd, path()));
+    return lock;
   }
 
  private:

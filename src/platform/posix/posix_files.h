@@ -1,14 +1,8 @@
 #pragma once
 
-#include <cstddef>
-
 #include "platform/files.h"
 
 namespace grt {
-
-// How many bytes a record file reads ahead or collects before writing, rounded down to whole
-// records: one system call moves about four hundred card records, in pieces no smaller than cat's.
-inline constexpr std::size_t kRecordBufferBytes = 256 * 1024;
 
 // Files in the machine's file system, through POSIX calls.
 class PosixFileSystem : public FileSystem {
@@ -19,7 +13,6 @@ class PosixFileSystem : public FileSystem {
   FileInfo examine(const std::string& name) override;
   std::string resolveLink(const std::string& name) override;
   std::vector<LinkOnTheWay> foreignLinks(const std::string& name) override;
-  std::unique_ptr<DirectoryLock> lockDirectory(const std::string& directory) override;
   // A file something is mounted on; on a share, what its server will not let this login keep
   // (share_check.h). What a file carries on a local disk is checked by the scan through
   // canGiveOwner, canSetAttribute and Directory::flags, and kept by the replacement.

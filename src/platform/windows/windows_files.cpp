@@ -3,8 +3,10 @@
 #include <windows.h>
 
 #include <array>
+#include <optional>
 #include <string_view>
 
+#include "platform/buffered_record_file.h"
 #include "platform/buffered_text_file.h"
 #include "platform/errors.h"
 #include "platform/paths.h"
@@ -150,58 +152,24 @@ OVERLAPPED at(std::int64_t offset) {
   return position;
 }
 
-// Records are read and written one system call each, at their offsets: the conversion waits a
-// second per card anyway, and the scan reads one header per file.
-class WindowsRecordFile : public RecordFile {
+// The records are buffered as on every system (buffered_record_file.h); what is Windows' own is
+// ReadFile and WriteFile at an offset and FlushFileBuffers.
+class WindowsRecordFile : public BufferedRecordFile {
  public:
   WindowsRecordFile(HANDLE handle, std::string name, int recordLength)
-      : file_(handle, std::move(name)), recordLength_(recordLength) {}
+      : BufferedRecordFile(recordLength), file_(handle, std::move(name)) {}
+
+  ~WindowsRecordFile() override { flushBeforeDrop(); }
 
   const std::string& name() const override { return file_.name(); }
 
-  FileInfo info() override { return infoOf(file_.get(), name()); }
-
-  void read(std::int32_t n, std::span<std::uint8_t> record) override {
-    const std::int64_t offset = recordOffset(name(), n, record.size(), recordLength_);
-    std::size_t done = 0;
-    while (done < record.size()) {
-      OVERLAPPED position = at(offset + static_cast<std::int64_t>(done));
-      DWORD got = 0;
-      if (!ReadFile(file_.get(), record.data() + done, static_cast<DWORD>(record.size() - done),
-                    &got, &position)) {
-        DWORD error = GetLastError();
-        if (error == ERROR_HANDLE_EOF) break;
-        throwSystemError("read", name(), error, atRecord(n));
-      }
-      if (got == 0) break;
-      done += got;
-    }
-    if (done < record.size()) {
-      throw endsBeforeRecord(name(), n, recordLength_);
-    }
+  FileInfo info() override {
+    flushWrites();
+    return infoOf(file_.get(), name());
   }
-
-  void write(std::int32_t n, std::span<const std::uint8_t> record) override {
-    const std::int64_t offset = recordOffset(name(), n, record.size(), recordLength_);
-    std::size_t done = 0;
-    while (done < record.size()) {
-      OVERLAPPED position = at(offset + static_cast<std::int64_t>(done));
-      DWORD put = 0;
-      if (!WriteFile(file_.get(), record.data() + done, static_cast<DWORD>(record.size() - done),
-                     &put, &position)) {
-        throwLastError("write", name(), atRecord(n));
-      }
-      done += put;
-    }
-  }
-
-  void sync() override {
-    if (!FlushFileBuffers(file_.get())) throwLastError("sync", name());
-  }
-
-  void close() override { file_.close(); }
 
   std::unique_ptr<RecordFile> withRecordLength(int recordLength) override {
+    flushWrites();
     HANDLE copy = INVALID_HANDLE_VALUE;
     if (!DuplicateHandle(GetCurrentProcess(), file_.get(), GetCurrentProcess(), &copy, 0, FALSE,
                          DUPLICATE_SAME_ACCESS)) {
@@ -218,8 +186,35 @@ class WindowsRecordFile : public RecordFile {
   void setExtendedAttributes(const std::vector<ExtendedAttribute>& /*attributes*/) override {}
 
  private:
+  std::size_t readAt(std::int64_t offset, std::span<std::uint8_t> bytes,
+                     std::int32_t record) override {
+    OVERLAPPED position = at(offset);
+    DWORD got = 0;
+    if (!ReadFile(file_.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &got, &position)) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_HANDLE_EOF) return 0;
+      throwSystemError("read", name(), error, atRecord(record));
+    }
+    return got;
+  }
+
+  std::size_t writeAt(std::int64_t offset, std::span<const std::uint8_t> bytes,
+                      std::int32_t record) override {
+    OVERLAPPED position = at(offset);
+    DWORD put = 0;
+    if (!WriteFile(file_.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &put, &position)) {
+      throwLastError("write", name(), atRecord(record));
+    }
+    return put;
+  }
+
+  void syncWritten() override {
+    if (!FlushFileBuffers(file_.get())) throwLastError("sync", name());
+  }
+
+  void closeFile() override { file_.close(); }
+
   Handle file_;
-  int recordLength_;
 };
 
 class WindowsTextFile : public BufferedTextFile {
@@ -260,19 +255,6 @@ std::unique_ptr<RecordFile> WindowsFileSystem::openRecordFile(const std::string&
                                              recordLength);
 }
 
-std::unique_ptr<RecordFile> WindowsFileSystem::createRecordFile(const std::string& name,
-                                                                int recordLength,
-                                                                std::uint32_t /*permissions*/,
-                                                                FileOwner /*owner*/) {
-  std::wstring wide = wideName("create", name);
-  // CREATE_NEW fails for any existing name; FILE_FLAG_OPEN_REPARSE_POINT makes it fail for a
-  // dangling link too, instead of creating the file the link points at.
-  HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) throwLastError("create", name);
-  return std::make_unique<WindowsRecordFile>(handle, name, recordLength);
-}
-
 std::unique_ptr<TextFile> WindowsFileSystem::openTextFile(const std::string& name) {
   // The configuration is only read; the door may keep it open meanwhile.
   return std::make_unique<WindowsTextFile>(
@@ -283,40 +265,6 @@ bool WindowsFileSystem::exists(const std::string& name) {
   // GetFileAttributesW describes a link itself, not what it points at: a dangling one exists.
   return GetFileAttributesW(wideName("examine", name).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
-
-void WindowsFileSystem::remove(const std::string& name) {
-  if (!DeleteFileW(wideName("remove", name).c_str())) throwLastError("remove", name);
-}
-
-// MoveFileExW rather than ReplaceFileW. MoveFileExW with MOVEFILE_REPLACE_EXISTING is one rename
-// in the file system (NtSetInformationFile with ReplaceIfExists): at every instant the category's
-// name holds the whole old file or the whole new one, and a failure leaves both as they were.
-// ReplaceFileW is several steps inside; it keeps the old file's security and attributes, but some
-// of its failures (ERROR_UNABLE_TO_MOVE_REPLACEMENT_2 and its kin) leave the old file moved away
-// and the new one not yet in place. So the security and the attributes are given to the new file
-// first, while the old one is untouched, and the rename is one step. MOVEFILE_WRITE_THROUGH
-// returns only once the rename is on the disk.
-void WindowsFileSystem::rename(const std::string& from, const std::string& to) {
-  std::wstring wideFrom = wideName("rename", from);
-  std::wstring wideTo = wideName("rename", to);
-  if (exists(to)) keepSecurityAndAttributes(to, from);
-  const std::string detail = "to '" + to + "'";
-  for (std::size_t attempt = 0;; ++attempt) {
-    if (MoveFileExW(wideFrom.c_str(), wideTo.c_str(),
-                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      return;
-    }
-    DWORD error = GetLastError();
-    if (!mayBeMomentary(error) || attempt == kRenameRetryMilliseconds.size()) {
-      throwSystemError("rename", from, error, detail);
-    }
-    Sleep(kRenameRetryMilliseconds[attempt]);
-  }
-}
-
-// A directory handle cannot be flushed without write access to the directory itself, and nothing
-// needs it: MOVEFILE_WRITE_THROUGH has made the rename durable before rename() returned.
-void WindowsFileSystem::syncDirectory(const std::string& /*directory*/) {}
 
 // The name itself: FILE_FLAG_OPEN_REPARSE_POINT opens a symbolic link or a junction rather than
 // what it leads to, as lstat does, and a dangling link can still be examined.
@@ -357,35 +305,6 @@ std::string WindowsFileSystem::resolveLink(const std::string& name) {
   return utf8FromWide(path);
 }
 
-// See windows_lock_file.cpp.
-std::unique_ptr<DirectoryLock> WindowsFileSystem::lockDirectory(const std::string& directory) {
-  return lockWithFile(entryIn(directory, kLockFileName), directory);
-}
-
-// Whether a file can be created there is asked of the file system itself: a probe file of a name
-// no other process uses is created and, by FILE_FLAG_DELETE_ON_CLOSE, gone again as its handle
-// closes, even if the process dies in between. An AccessCheck against the directory's security
-// would miss what else refuses a create: a read-only medium, a network share's own permissions,
-// a full quota.
-bool WindowsFileSystem::canCreateFilesIn(const std::string& directory) {
-  for (int attempt = 0; attempt < 8; ++attempt) {
-    const std::string probe =
-        entryIn(directory, "grtbook-" + std::to_string(GetCurrentProcessId()) + "-" +
-                               std::to_string(attempt) + ".prb");
-    HANDLE handle = CreateFileW(wideName("create", probe).c_str(), GENERIC_WRITE | DELETE, 0,
-                                nullptr, CREATE_NEW,
-                                FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY |
-                                    FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT,
-                                nullptr);
-    if (handle != INVALID_HANDLE_VALUE) {
-      CloseHandle(handle);
-      return true;
-    }
-    if (GetLastError() != ERROR_FILE_EXISTS) return false;
-  }
-  return false;
-}
-
 std::optional<std::string> WindowsFileSystem::replacementProblem(const std::string& path) {
   // The rename that puts the conversion in the file's place opens it for DELETE, which Windows
   // refuses while another program holds it open without sharing deletion: a door node that only
@@ -410,9 +329,11 @@ namespace {
 
 // The directory's handle is held for the run, sharing everything, so the door and Explorer may go
 // on using it. Windows has no calls relative to a handle for the rest, so each step is done by
-// name; before the two that put a file in the directory (the create and the rename) the name must
-// still lead to the directory held, so that a directory renamed or swapped along the path since
-// the scan stops the conversion instead of moving its work elsewhere.
+// name, and each checks that the name still leads to the directory held: one that was renamed or
+// swapped along its path since the scan stops the run with DirectoryReplaced instead of moving
+// its work elsewhere. A step that changes the directory (a create, a remove, a rename, the lock
+// file, the probe for a create) checks before it, and touches nothing when the check fails; a
+// step that only looks checks after it, so that what it saw was seen in the directory held.
 class WindowsDirectory : public Directory {
  public:
   WindowsDirectory(WindowsFileSystem& files, HANDLE handle, std::string path)
@@ -420,42 +341,147 @@ class WindowsDirectory : public Directory {
 
   const std::string& path() const override { return directory_.name(); }
   FileInfo info() override { return infoOf(directory_.get(), path()); }
-  bool exists(const std::string& entry) override { return files_.exists(nameOf(entry)); }
-  FileInfo examine(const std::string& entry) override { return files_.examine(nameOf(entry)); }
+
+  bool exists(const std::string& entry) override {
+    return looked([&] { return files_.exists(nameOf(entry)); });
+  }
+
+  FileInfo examine(const std::string& entry) override {
+    return looked([&] { return files_.examine(nameOf(entry)); });
+  }
+
+  // Windows has neither flag: a read-only file is refused through replacementProblem.
   FileFlags flags(const std::string& /*entry*/) override { return {}; }
 
+  // The open file is held with the share mode that keeps writers, renames and deletes out, so
+  // once the name is found to lead here still, the file is this directory's for as long as it is
+  // open.
   std::unique_ptr<RecordFile> openRecordFile(const std::string& entry, int recordLength) override {
-    auto file = files_.openRecordFile(nameOf(entry), recordLength);
-    requireSameDirectory();
-    return file;
+    return looked([&] { return files_.openRecordFile(nameOf(entry), recordLength); });
   }
 
+  // Creates with CREATE_NEW, without following a reparse point (a symbolic link or a junction),
+  // and shares the new file with nobody until it is closed. Windows has no permission bits, and
+  // the old file's security is given to the new one by rename: both are left unused.
   std::unique_ptr<RecordFile> createRecordFile(const std::string& entry, int recordLength,
-                                               std::uint32_t permissions,
-                                               FileOwner owner) override {
+                                               std::uint32_t /*permissions*/,
+                                               FileOwner /*owner*/) override {
     requireSameDirectory();
-    return files_.createRecordFile(nameOf(entry), recordLength, permissions, owner);
+    const std::string name = nameOf(entry);
+    // CREATE_NEW fails for any existing name; FILE_FLAG_OPEN_REPARSE_POINT makes it fail for a
+    // dangling link too, instead of creating the file the link points at.
+    HANDLE handle =
+        CreateFileW(wideName("create", name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) throwLastError("create", name);
+    return std::make_unique<WindowsRecordFile>(handle, name, recordLength);
   }
 
-  void remove(const std::string& entry) override { files_.remove(nameOf(entry)); }
-
-  void rename(const std::string& from, const std::string& to) override {
+  void remove(const std::string& entry) override {
     requireSameDirectory();
-    files_.rename(nameOf(from), nameOf(to));
+    const std::string name = nameOf(entry);
+    if (!DeleteFileW(wideName("remove", name).c_str())) throwLastError("remove", name);
   }
 
-  void sync() override { files_.syncDirectory(path()); }
-  bool canCreateFiles() override { return files_.canCreateFilesIn(path()); }
-  // Windows has no sticky directories: who may create a file there may remove one.
-  bool canRemove(const std::string& /*entry*/) override { return true; }
+  // MoveFileExW rather than ReplaceFileW. MoveFileExW with MOVEFILE_REPLACE_EXISTING is one
+  // rename in the file system (NtSetInformationFile with ReplaceIfExists): at every instant the
+  // category's name holds the whole old file or the whole new one, and a failure leaves both as
+  // they were. ReplaceFileW is several steps inside; it keeps the old file's security and
+  // attributes, but some of its failures (ERROR_UNABLE_TO_MOVE_REPLACEMENT_2 and its kin) leave
+  // the old file moved away and the new one not yet in place. So the security and the attributes
+  // (windows_security.h) are given to the new file first, while the old one is untouched, and the
+  // rename is one step. MOVEFILE_WRITE_THROUGH returns only once the rename is on the disk.
+  void rename(const std::string& fromEntry, const std::string& toEntry) override {
+    requireSameDirectory();
+    const std::string from = nameOf(fromEntry);
+    const std::string to = nameOf(toEntry);
+    std::wstring wideFrom = wideName("rename", from);
+    std::wstring wideTo = wideName("rename", to);
+    if (files_.exists(to)) keepSecurityAndAttributes(to, from);
+    const std::string detail = "to '" + to + "'";
+    for (std::size_t attempt = 0;; ++attempt) {
+      if (MoveFileExW(wideFrom.c_str(), wideTo.c_str(),
+                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        return;
+      }
+      DWORD error = GetLastError();
+      if (!mayBeMomentary(error) || attempt == kRenameRetryMilliseconds.size()) {
+        throwSystemError("rename", from, error, detail);
+      }
+      Sleep(kRenameRetryMilliseconds[attempt]);
+    }
+  }
+
+  // Nothing to do, so nothing to check: a directory handle cannot be flushed without write
+  // access to the directory itself, and nothing needs it, since MOVEFILE_WRITE_THROUGH made the
+  // rename durable before rename() returned.
+  void sync() override {}
+
+  // Whether a file can be created here is asked of the file system itself: a probe file of a
+  // name no other process uses is created and, by FILE_FLAG_DELETE_ON_CLOSE, gone again as its
+  // handle closes, even if the process dies in between. An AccessCheck against the directory's
+  // security would miss what else refuses a create: a read-only medium, a network share's own
+  // permissions, a full quota.
+  bool canCreateFiles() override {
+    requireSameDirectory();
+    for (int attempt = 0; attempt < 8; ++attempt) {
+      const std::string probe = nameOf("grtbook-" + std::to_string(GetCurrentProcessId()) + "-" +
+                                       std::to_string(attempt) + ".prb");
+      HANDLE handle = CreateFileW(wideName("create", probe).c_str(), GENERIC_WRITE | DELETE, 0,
+                                  nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY |
+                                      FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT,
+                                  nullptr);
+      if (handle != INVALID_HANDLE_VALUE) {
+        CloseHandle(handle);
+        return true;
+      }
+      if (GetLastError() != ERROR_FILE_EXISTS) return false;
+    }
+    return false;
+  }
+
+  // Windows has no sticky directories: who may create a file here may remove one.
+  bool canRemove(const std::string& /*entry*/) override {
+    requireSameDirectory();
+    return true;
+  }
+
+  // The lock file, created here; see windows_lock_file.cpp.
+  std::unique_ptr<DirectoryLock> lock() override {
+    requireSameDirectory();
+    return lockWithFile(nameOf(kLockFileName), path());
+  }
 
  private:
-  void requireSameDirectory() {
-    if (files_.examine(path()).identity != info().identity) {
-      throw DataError(path(),
-                      "is no longer the directory it was when the run began; stop the "
-                      "door on every node and run grtbook-upgrade again");
+  // What a step that only looks found, once the path is found to lead here still. When the step
+  // fails, the path is looked at too: a directory gone from its path is the failure to report.
+  template <typename Look>
+  auto looked(Look look) -> decltype(look()) {
+    std::optional<decltype(look())> found;
+    try {
+      found.emplace(look());
+    } catch (const FileError&) {
+      requireSameDirectory();
+      throw;
     }
+    requireSameDirectory();
+    return std::move(*found);
+  }
+
+  // The path, followed as every step by name follows it, must lead to the directory held. A path
+  // that leads nowhere now was renamed away too.
+  void requireSameDirectory() {
+    HANDLE handle = openToLookAt(wideName("examine", path()), 0);
+    if (handle == INVALID_HANDLE_VALUE) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+        throw DirectoryReplaced(path());
+      }
+      throwSystemError("examine", path(), error);
+    }
+    Handle now(handle, path());
+    if (infoOf(handle, path()).identity != info().identity) throw DirectoryReplaced(path());
   }
 
   WindowsFileSystem& files_;

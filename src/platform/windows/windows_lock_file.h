@@ -8,7 +8,7 @@
 namespace grt {
 
 // The lock file kLockFileName at `lockName` (the path `directory` names it by), as
-// FileSystem::lockDirectory describes it; see windows_lock_file.cpp.
+// Directory::lock describes it; see windows_lock_file.cpp.
 std::unique_ptr<DirectoryLock> lockWithFile(const std::string& lockName,
                                             const std::string& directory);
 
