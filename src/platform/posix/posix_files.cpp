@@ -452,7 +452,11 @@ std::vector<LinkOnTheWay> PosixFileSystem::foreignLinks(const std::string& name)
     }
     const std::string to(target.begin(), target.end());
     if (to.empty()) throw OsError(operation, name, ENOENT);
-    if (to.starts_with('/')) done = "/";
+    if (to.starts_with('/')) {
+      // One byte put in rather than a literal assigned, which g++ 12 at -O3 takes for an overlap.
+      done.clear();
+      done.push_back('/');
+    }
     std::vector<std::string> more = partsOf(to);
     rest.insert(rest.end(), more.rbegin(), more.rend());
   }
