@@ -77,6 +77,20 @@ TEST_F(PosixFilesTest, OpeningNeverCreatesAFile) {
   EXPECT_FALSE(dir.exists("cat9.dat"));
 }
 
+// A category file's name that has become a symbolic link since the scan is never followed by the
+// directory's own open: the file it leads to may be anyone's.
+TEST_F(PosixFilesTest, ADirectoryNeverOpensAnEntryThatIsALink) {
+  dir.writeText("elsewhere.dat", std::string(594, 'x'));
+  std::filesystem::create_symlink("elsewhere.dat", dir.path() / "cat1.dat");
+  const std::shared_ptr<Directory> opened = files.openDirectory(dir.path().string());
+  try {
+    opened->openRecordFile("cat1.dat", 594);
+    FAIL() << "followed the link";
+  } catch (const OsError& error) {
+    EXPECT_EQ(error.errorNumber(), ELOOP) << error.what();
+  }
+}
+
 TEST_F(PosixFilesTest, ADirectoryIsNotAFile) {
   std::filesystem::create_directory(dir.path() / "sub");
   EXPECT_THROW(files.openRecordFile(dir.file("sub"), 594), OsError);

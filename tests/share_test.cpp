@@ -187,6 +187,97 @@ TEST_F(ShareTest, TwoRunsOnTwoNodesNeverBothGoOn) {
   }
 }
 
+test::PtyProgram waitingAtThePrompt(const fs::path& node) {
+  test::PtyProgram program;
+  program.path = test::conversionProgram(Direction::kUpgrade);
+  program.arguments = {"door.cfg"};
+  program.workingDirectory = node.string();
+  program.streams = test::Streams::pipes;  // the answer is read from standard input, not yet sent
+  return program;
+}
+
+// Two runs started at the same instant, one on each node, many times over, since a single pair
+// proves nothing: of two exclusive creates of the lock file through two mounts the loser may fail
+// with EPERM as well as EEXIST, and must then look again instead of going on without a lock.
+TEST_F(ShareTest, RunsStartedTogetherOnTwoNodesNeverBothGoOn) {
+  test::SshShare share;
+  constexpr int kPairs = 20;
+  for (int pair = 0; pair < kPairs; ++pair) {
+    SCOPED_TRACE("pair " + std::to_string(pair));
+    for (const auto& entry : fs::directory_iterator(share.server())) fs::remove(entry.path());
+    writeDatabase(share.server(), 3);
+    const Bytes before = test::fileBytes(share.server() / "cat1.dat");
+
+    test::PtyRunner one(waitingAtThePrompt(share.node(1)));
+    test::PtyRunner two(waitingAtThePrompt(share.node(2)));
+    // Each either asks its question (it holds the lock) or ends refused.
+    std::optional<test::ExitStatus> ended[2];
+    bool asking[2] = {false, false};
+    test::PtyRunner* runs[2] = {&one, &two};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!((ended[0] || asking[0]) && (ended[1] || asking[1]))) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << one.output() << two.output();
+      for (int i = 0; i < 2; ++i) {
+        if (ended[i] || asking[i]) continue;
+        if (runs[i]->output().find(kPromptText) != std::string::npos) {
+          asking[i] = true;
+        } else {
+          ended[i] = runs[i]->waitForExit(std::chrono::milliseconds(5));
+        }
+      }
+    }
+    EXPECT_EQ(asking[0] + asking[1], 1) << "exactly one run goes on\n"
+                                        << one.errorOutput() << "\n"
+                                        << two.errorOutput();
+    for (int i = 0; i < 2; ++i) {
+      if (ended[i]) {
+        EXPECT_EQ(ended[i]->exitCode, 1) << ended[i]->describe() << runs[i]->errorOutput();
+        EXPECT_NE(runs[i]->errorOutput().find("; nothing was changed"), std::string::npos)
+            << runs[i]->errorOutput();
+        expectNoLineEndsInSuccess(runs[i]->errorOutput());
+      } else {
+        runs[i]->sendInput("N");
+        std::optional<test::ExitStatus> declined = runs[i]->waitForExit();
+        ASSERT_TRUE(declined.has_value());
+        EXPECT_EQ(declined->exitCode, 3) << declined->describe() << runs[i]->errorOutput();
+      }
+    }
+    EXPECT_EQ(test::fileBytes(share.server() / "cat1.dat"), before);
+    EXPECT_FALSE(fs::exists(share.server() / kLockFileName)) << "no lock file is left behind";
+    EXPECT_FALSE(fs::exists(share.server() / kTempFileName));
+  }
+}
+
+// A run declined at its prompt has written nothing to the door's files: not a byte, and not their
+// metadata either, which the share's probes of what its login may do would change.
+TEST_F(ShareTest, ADeclinedRunLeavesEveryCategoryFileAsItWas) {
+  test::SshShare share;
+  writeDatabase(share.server(), 3);
+  auto stamps = [&] {
+    std::vector<std::pair<std::int64_t, std::int64_t>> times;
+    for (const char* name : {"cat1.dat", "cat2.dat"}) {
+      struct stat st {};
+      EXPECT_EQ(::stat((share.server() / name).c_str(), &st), 0);
+      times.emplace_back(st.st_ctim.tv_sec * 1'000'000'000LL + st.st_ctim.tv_nsec,
+                         st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec);
+    }
+    return times;
+  };
+  const auto before = stamps();
+  const Bytes cat1 = test::fileBytes(share.server() / "cat1.dat");
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+
+  test::PtyRunner run(waitingAtThePrompt(share.node(1)));
+  ASSERT_TRUE(run.waitForOutput(kPromptText)) << run.errorOutput();
+  run.sendInput("N");
+  std::optional<test::ExitStatus> status = run.waitForExit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(status->exitCode, 3) << status->describe() << run.errorOutput();
+  EXPECT_EQ(stamps(), before) << "change and modification times of cat1.dat and cat2.dat";
+  EXPECT_EQ(test::fileBytes(share.server() / "cat1.dat"), cat1);
+  EXPECT_FALSE(fs::exists(share.server() / kLockFileName));
+}
+
 // The share's login is an ordinary user, the files another user's: root's run through the share
 // cannot give the new file their owner. It says so, with its reason, and changes nothing.
 TEST_F(ShareTest, ALoginThatCannotKeepTheOwnerIsRefusedWithItsReason) {

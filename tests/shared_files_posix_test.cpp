@@ -12,6 +12,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -21,6 +22,7 @@
 #include "cards/card_records.h"
 #include "cards/category_conversion.h"
 #include "platform/errors.h"
+#include "platform/lock_file_text.h"
 #include "platform/posix/posix_files.h"
 #include "screen/screen_texts.h"
 #include "support/card_fixtures.h"
@@ -557,6 +559,100 @@ TEST(SharedFilesPosix, ARealRaceOfTwoProcessesNeverMovesTheWork) {
 // A category file linked in from a shared directory stays a link, and the file it leads to is
 // converted where it lies; a hard link's other name keeps the old file, as a backup made with
 // cp -al wants.
+// Every directory a category file lies in, a linked one included, is locked before any category
+// file in it is read: a file read first could be judged while another node's run writes it.
+// Another node's lock file in the linked directory refuses the run, with nothing changed.
+TEST(SharedFilesPosix, EveryDirectoryIsLockedBeforeItsCategoryFilesAreRead) {
+  test::TempDir dir;
+  writeOldDatabase(dir);
+  std::filesystem::create_directory(dir.path() / "shared");
+  std::filesystem::rename(dir.path() / "cat2.dat", dir.path() / "shared" / "cat2.dat");
+  std::filesystem::create_symlink("shared/cat2.dat", dir.path() / "cat2.dat");
+  const test::DirectoryState before = test::readDirectoryState(dir.path());
+  PosixFileSystem posix;
+
+  // Another node converts the shared directory: its lock file is there.
+  const std::string othersLock = lockFileText({"node2", 4242, 1765615000});
+  dir.writeBytes("shared/grtbook.lck", Bytes(othersLock.begin(), othersLock.end()));
+  Outcome held = runIn(dir, posix);
+  EXPECT_FALSE(held.end.has_value());
+  const std::string shared = (dir.path() / "shared").string();
+  EXPECT_NE(held.error.find("'" + shared + "/grtbook.lck'"), std::string::npos) << held.error;
+  EXPECT_NE(held.error.find("nothing was changed"), std::string::npos) << held.error;
+  std::filesystem::remove(dir.path() / "shared" / "grtbook.lck");
+  EXPECT_EQ(test::differences(before, test::readDirectoryState(dir.path())), "");
+
+  std::vector<std::string> operations;
+  test::ObservedFileSystem observed(posix, [&](const test::FileOperation& operation) {
+    operations.push_back(operation.describe());
+  });
+  Outcome outcome = runIn(dir, observed);
+  ASSERT_EQ(outcome.end, RunEnd::kCompleted) << outcome.error;
+  auto first = [&](const std::string& prefix) {
+    return std::find_if(operations.begin(), operations.end(),
+                        [&](const std::string& op) { return op.starts_with(prefix); }) -
+           operations.begin();
+  };
+  const auto end = static_cast<std::ptrdiff_t>(operations.size());
+  ASSERT_LT(first("lock ."), end);
+  ASSERT_LT(first("lock " + shared), end);
+  EXPECT_LT(first("lock ."), first("open cat1.dat"));
+  EXPECT_LT(first("lock " + shared), first("open " + shared + "/cat2.dat"));
+}
+
+// A lock that fails closed: where the run could make no lock file, which the other nodes would
+// see, it converts nothing, and says so before anything is drawn. Where nothing is to be converted
+// nothing is refused.
+TEST(SharedFilesPosix, NoCategoryIsConvertedWithoutTheRunsLockFile) {
+  test::TempDir dir;
+  writeOldDatabase(dir);
+  const test::DirectoryState before = test::readDirectoryState(dir.path());
+  PosixFileSystem posix;
+  test::ObservedFileSystem files(posix, [](const test::FileOperation&) {});
+  files.withoutLockFiles();
+
+  Outcome refused = runIn(dir, files);
+  EXPECT_FALSE(refused.end.has_value());
+  EXPECT_TRUE(
+      refused.error.starts_with("'cat1.dat' cannot be converted: this user cannot create "
+                                "files in the current directory (for 'grtbook.lck')"))
+      << refused.error;
+  EXPECT_EQ(test::differences(before, test::readDirectoryState(dir.path())), "");
+
+  ASSERT_EQ(runIn(dir, posix).end, RunEnd::kCompleted);
+  const test::DirectoryState converted = test::readDirectoryState(dir.path());
+  Outcome nothingToDo = runIn(dir, files);
+  EXPECT_EQ(nothingToDo.end, RunEnd::kNoCards) << nothingToDo.error;
+  EXPECT_EQ(test::differences(converted, test::readDirectoryState(dir.path())), "");
+}
+
+// A link retargeted while the prompt waits, to another old file in the same directory: the file
+// the scan counted is not the one the name now leads to, and neither is converted.
+TEST(SharedFilesPosix, ALinkRetargetedAtThePromptIsNotFollowed) {
+  test::TempDir dir;
+  writeOldDatabase(dir);
+  std::filesystem::create_directory(dir.path() / "shared");
+  std::filesystem::rename(dir.path() / "cat2.dat", dir.path() / "shared" / "cat2.dat");
+  std::filesystem::copy_file(dir.path() / "shared" / "cat2.dat",
+                             dir.path() / "shared" / "other.dat");
+  std::filesystem::create_symlink("shared/cat2.dat", dir.path() / "cat2.dat");
+  const Bytes old2 = dir.readBytes("shared/cat2.dat");
+  PosixFileSystem posix;
+
+  Outcome outcome = runIn(dir, posix, [&] {
+    std::filesystem::remove(dir.path() / "cat2.dat");
+    std::filesystem::create_symlink("shared/other.dat", dir.path() / "cat2.dat");
+  });
+
+  EXPECT_FALSE(outcome.end.has_value());
+  const std::string shared = (dir.path() / "shared").string();
+  EXPECT_TRUE(outcome.error.starts_with("'cat2.dat' now leads to '" + shared +
+                                        "/other.dat' instead of '" + shared + "/cat2.dat'"))
+      << outcome.error;
+  EXPECT_EQ(dir.readBytes("shared/other.dat"), old2) << "the file the scan never counted";
+  EXPECT_EQ(dir.readBytes("shared/cat2.dat"), old2);
+}
+
 TEST(SharedFilesPosix, LinksTable) {
   test::TempDir plain;
   writeOldDatabase(plain);

@@ -32,11 +32,7 @@ std::string flagText(const std::string& letter) {
 // file's owner and group.
 void requireCreatableWithOwner(FileSystem& files, const CategoryStatus& category) {
   const std::string program = programName(category.direction);
-  if (!category.directory->canCreateFiles()) {
-    throw DataError(category.fileName, "cannot be converted: this user cannot create files in " +
-                                           quotedDirectory(category.directoryPath) + " (for '" +
-                                           kTempFileName + "')");
-  }
+  if (!category.directory->canCreateFiles()) throw cannotCreateFilesError(category, kTempFileName);
   const std::string& fileName = category.fileName;
   if (std::optional<std::string> problem =
           files.replacementProblem(category.directory->nameOf(entryOf(category.path)))) {
@@ -130,6 +126,12 @@ WrittenReplacement writeReplacement(const CategoryStatus& category,
 }
 
 }  // namespace
+
+DataError cannotCreateFilesError(const CategoryStatus& category, const std::string& entry) {
+  return DataError(category.fileName, "cannot be converted: this user cannot create files in " +
+                                          quotedDirectory(category.directoryPath) + " (for '" +
+                                          entry + "')");
+}
 
 void requireReplaceable(FileSystem& files, const CategoryStatus& category,
                         std::unique_ptr<RecordFile> file) {

@@ -7,9 +7,11 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "cards/category_scan.h"
 #include "cards/temporary_file.h"
+#include "platform/errors.h"
 #include "platform/files.h"
 
 namespace grt {
@@ -22,6 +24,10 @@ namespace grt {
 // Throws DataError naming the file and what to do, or OsError.
 void requireReplaceable(FileSystem& files, const CategoryStatus& category,
                         std::unique_ptr<RecordFile> file);
+
+// The scan's refusal of a category whose directory refuses this user the file `entry`, which
+// the conversion needs there (its temporary file, or the run's lock file).
+DataError cannotCreateFilesError(const CategoryStatus& category, const std::string& entry);
 
 // Writes every record of the new file from the old one. `category` is the file as it was examined
 // just before: its header's count is what the file holds now.

@@ -1,5 +1,6 @@
 #include "cards/category_scan.h"
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -31,6 +32,20 @@ CategoryStatus readOpened(const RecordFileOpener& open, const std::string& fileN
   status.activeCount = found.reading.count;
   return status;
 }
+
+// Rethrows the error being handled. The file a link leads to is known to the operator by the
+// link's name.
+[[noreturn]] void rethrowNamedByLink(const CategoryName& name, const FileError& error) {
+  if (name.path == name.fileName || error.fileName() == name.fileName) throw;
+  throw DataError(name.fileName, "leads to '" + name.path + "': " + error.what());
+}
+
+// Where a category's file was found, or why it could not be.
+struct CategoryPlace {
+  std::optional<CategoryName> name;
+  std::shared_ptr<Directory> directory;
+  std::optional<std::string> problem;
+};
 
 }  // namespace
 
@@ -97,20 +112,56 @@ CategoryStatus scanCategory(FileSystem& files, int k, Direction direction,
   try {
     return scanCategoryIn(files, k, name, files.openDirectory(directoryOf(name.path)), direction);
   } catch (const FileError& error) {
-    if (name.path == name.fileName || error.fileName() == name.fileName) throw;
-    // The file a link leads to is known to the operator by the link's name.
-    throw DataError(name.fileName, "leads to '" + name.path + "': " + error.what());
+    rethrowNamedByLink(name, error);
   }
 }
 
-ScanResult scanCategories(FileSystem& files, int n, Direction direction) {
-  ScanResult result;
-  std::vector<std::string> problems;
+ScanResult scanCategories(FileSystem& files, int n, Direction direction,
+                          const BeforeReading& beforeReading) {
   // Listed once for all the categories; each file is then opened by the name found in it.
   const DirectoryListing listing = n > 0 ? listCategoryDirectory(files, "") : DirectoryListing{};
+  std::vector<CategoryPlace> places(static_cast<std::size_t>(n));
+  // Each directory is opened once, however many categories lie in it.
+  std::map<std::string, std::shared_ptr<Directory>> opened;
   for (int k = 1; k <= n; ++k) {
+    CategoryPlace& place = places[static_cast<std::size_t>(k - 1)];
     try {
-      CategoryStatus status = scanCategory(files, k, direction, listing);
+      place.name = findCategory(files, k, listing);
+      const std::string directory = directoryOf(place.name->path);
+      auto& handle = opened[directory];
+      if (!handle) handle = files.openDirectory(directory);
+      place.directory = handle;
+    } catch (const FileError& error) {
+      if (!place.name) {
+        place.problem = error.what();
+        continue;
+      }
+      try {
+        rethrowNamedByLink(*place.name, error);
+      } catch (const FileError& named) {
+        place.problem = named.what();
+      }
+    }
+  }
+  if (beforeReading) {
+    for (const auto& [path, directory] : opened) beforeReading(*directory);
+  }
+
+  ScanResult result;
+  std::vector<std::string> problems;
+  for (int k = 1; k <= n; ++k) {
+    const CategoryPlace& place = places[static_cast<std::size_t>(k - 1)];
+    if (place.problem) {
+      problems.push_back(*place.problem);
+      continue;
+    }
+    try {
+      CategoryStatus status;
+      try {
+        status = scanCategoryIn(files, k, *place.name, place.directory, direction);
+      } catch (const FileError& error) {
+        rethrowNamedByLink(*place.name, error);
+      }
       for (const CategoryStatus& earlier : result.categories) {
         // The same entry of the same directory: a hard link is a name of its own, which the
         // conversion of the other name leaves in the old layout.

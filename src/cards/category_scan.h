@@ -4,6 +4,7 @@
 // any of them is not a card file that can be converted without losing a card.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -91,9 +92,17 @@ CategoryStatus scanCategory(FileSystem& files, int k, Direction direction = Dire
 CategoryStatus scanCategory(FileSystem& files, int k, Direction direction,
                             const DirectoryListing& listing);
 
-// Scans categories 1 to n; throws ScanError listing every problem when there is any. A file
-// that two categories lead to is counted with the first of them.
-ScanResult scanCategories(FileSystem& files, int n, Direction direction = Direction::kUpgrade);
+// Called with each directory a category file lies in, once per directory, after every name is
+// resolved and before any category file is read: the run takes each directory's lock here, so that
+// no file is read, and no file judged, while another run may be writing it.
+using BeforeReading = std::function<void(Directory& directory)>;
+
+// Scans categories 1 to n: finds every file first (its links followed), opens each directory they
+// lie in once, hands those to beforeReading, and only then reads the files. Throws ScanError
+// listing every problem when there is any. A file that two categories lead to is counted with the
+// first of them.
+ScanResult scanCategories(FileSystem& files, int n, Direction direction = Direction::kUpgrade,
+                          const BeforeReading& beforeReading = {});
 
 // Throws DataError naming both when the configuration file (after its links) is the temporary
 // file of a category the scan found to convert: the conversion would remove it.

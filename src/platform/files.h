@@ -117,6 +117,9 @@ class TextFile {
 class DirectoryLock {
  public:
   virtual ~DirectoryLock() = default;
+  // Whether this run created the lock file (kLockFileName) in the directory, which every node
+  // sees; false where none could be made.
+  virtual bool holdsLockFile() const = 0;
 };
 
 // The file a run keeps in each directory it works in for as long as it holds the directory's

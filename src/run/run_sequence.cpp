@@ -16,6 +16,7 @@
 #include "run/missing_categories.h"
 #include "run/pass_progress.h"
 #include "run/prompt.h"
+#include "run/run_locks.h"
 #include "screen/downgrade_texts.h"
 #include "screen/screen_texts.h"
 #include "text/message_text.h"
@@ -140,24 +141,6 @@ std::optional<RunEnd> askToDowngrade(Platform& platform, const ScanResult& scan)
   return std::nullopt;
 }
 
-// The directories that linked category files lie in are locked too, each once, through the
-// handle the scan opened: another node's run may reach the same files through links of its own.
-void lockLinkedDirectories(Directory& here, const ScanResult& scan, Direction direction,
-                           std::vector<std::unique_ptr<DirectoryLock>>& locks) {
-  std::vector<FileIdentity> locked{here.info().identity};
-  for (const CategoryStatus& category : scan.categories) {
-    if (!needsConversion(category) || category.directoryPath == ".") continue;
-    FileIdentity identity = category.directory->info().identity;
-    if (std::find(locked.begin(), locked.end(), identity) != locked.end()) continue;
-    try {
-      locks.push_back(lockOrRefuse(*category.directory, direction));
-    } catch (const DirectoryReplaced& error) {
-      throw std::runtime_error(withAdvice(error, direction));
-    }
-    locked.push_back(identity);
-  }
-}
-
 }  // namespace
 
 int exitStatus(RunEnd end) {
@@ -193,17 +176,18 @@ RunEnd runConversion(Platform& platform, Direction direction, const RunOptions& 
   const int n = static_cast<int>(config.categories.size());
   const std::vector<int> missing = missingCategories(platform.files, n);
   refuseWhenNoCategoryIsHere(platform.files, missing, config, platform.commandTail);
-  const std::shared_ptr<Directory> here = platform.files.openDirectory(".");
-  std::vector<std::unique_ptr<DirectoryLock>> locks;
-  locks.push_back(lockOrRefuse(*here, direction));
+  // Every directory a category file lies in is locked before any card file is read.
+  RunLocks locks(direction);
+  locks.lock(*platform.files.openDirectory("."));
   ScanResult scan;
   try {
-    scan = scanCategories(platform.files, n, direction);
+    scan = scanCategories(platform.files, n, direction,
+                          [&locks](Directory& directory) { locks.lock(directory); });
+    locks.requireLockFiles(scan);
   } catch (const ScanError& error) {
     throw withMissingNamed(error, missing, config, platform.commandTail);
   }
   refuseConfigurationAsTempFile(platform.files, platform.commandTail, scan);
-  lockLinkedDirectories(*here, scan, direction, locks);
   // Read, like the scan, before anything is drawn: the codes the run gives come after it.
   const std::optional<DateCodeParts> highestCode = upgrade ? highestDateCode(scan) : std::nullopt;
 

@@ -15,6 +15,16 @@ void closeObserved(ObservedFileSystem& owner, File& real) {
   real.close();
 }
 
+// The real lock, held as long as this lives, but without the lock file.
+class LockWithoutFile : public DirectoryLock {
+ public:
+  explicit LockWithoutFile(std::unique_ptr<DirectoryLock> real) : real_(std::move(real)) {}
+  bool holdsLockFile() const override { return false; }
+
+ private:
+  std::unique_ptr<DirectoryLock> real_;
+};
+
 class ObservedRecordFile : public RecordFile {
  public:
   ObservedRecordFile(ObservedFileSystem& owner, std::unique_ptr<RecordFile> real)
@@ -117,7 +127,9 @@ class ObservedDirectory : public Directory {
   }
   std::unique_ptr<DirectoryLock> lock() override {
     owner_.observe({"lock", path(), ""});
-    return real_->lock();
+    std::unique_ptr<DirectoryLock> lock = real_->lock();
+    if (owner_.lockFilesRefused()) return std::make_unique<LockWithoutFile>(std::move(lock));
+    return lock;
   }
 
  private:

@@ -54,9 +54,15 @@ class ObservedFileSystem : public FileSystem {
 
   void observe(const FileOperation& operation) { observe_(operation); }
 
+  // From now on every directory's lock is taken, but says it made no lock file: as in a directory
+  // whose server refuses this login the lock file and nothing else.
+  void withoutLockFiles() { withoutLockFiles_ = true; }
+  bool lockFilesRefused() const { return withoutLockFiles_; }
+
  private:
   FileSystem& real_;
   Observer observe_;
+  bool withoutLockFiles_ = false;
 };
 
 }  // namespace grt::test

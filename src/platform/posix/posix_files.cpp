@@ -480,6 +480,7 @@ class PosixDirectoryLock : public DirectoryLock {
   }
 
   void keep(std::unique_ptr<PosixLockFile> lockFile) { lockFile_ = std::move(lockFile); }
+  bool holdsLockFile() const override { return lockFile_ != nullptr; }
 
  private:
   int fd_;

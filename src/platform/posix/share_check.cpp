@@ -13,6 +13,10 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <string_view>
+
+#include "platform/files.h"
+#include "platform/paths.h"
 
 namespace grt {
 
@@ -70,6 +74,42 @@ std::string groupName(gid_t group) {
 
 bool unsupported(int error) { return error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS; }
 
+// Whether the lock file open at fd is this process's own: a run writes its process id in it.
+bool namesThisProcess(int fd) {
+  char text[4096];
+  const ssize_t length = ::pread(fd, text, sizeof text, 0);
+  if (length <= 0) return false;
+  const std::string_view written(text, static_cast<std::size_t>(length));
+  return written.find("\nprocess " + std::to_string(::getpid()) + "\n") != std::string_view::npos;
+}
+
+// Whether the share lets a file be given that owner, as the server decides and not this machine.
+// Asked of the run's own lock file beside the category file, created by this run and held by it
+// while the scan runs: never of a category file, which stays as it was, change time included,
+// when the operator declines. The lock file is handed back to this run's user afterwards. Where
+// the run made no lock file there, it converts nothing there either, and nothing is asked.
+bool shareMayGiveOwner(const std::string& path, uid_t user, gid_t group) {
+  int dir = ::open(directoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return true;
+  int fd = ::openat(dir, kLockFileName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  ::close(dir);
+  if (fd < 0) return true;
+  bool may = true;
+  struct stat lock {};
+  // This run's file: a regular file with no other name that names this process. Its owner as
+  // this machine sees it says nothing on a share that maps no users.
+  if (::fstat(fd, &lock) == 0 && S_ISREG(lock.st_mode) && lock.st_nlink == 1 &&
+      namesThisProcess(fd)) {
+    if (::fchown(fd, user, group) != 0) {
+      may = !(errno == EPERM || errno == EACCES);
+    } else {
+      [[maybe_unused]] const int handedBack = ::fchown(fd, lock.st_uid, lock.st_gid);
+    }
+  }
+  ::close(fd);
+  return may;
+}
+
 }  // namespace
 
 std::string shareTypeOf(const std::string& path) {
@@ -91,9 +131,7 @@ std::optional<std::string> shareProblem(const std::string& path) {
   const std::string share = "is on a " + type + " share";
   const std::string nothing = "; nothing was changed";
   if (::fstat(fd, &st) == 0) {
-    // The server decides who may own a file there, not this machine: it is asked by setting the
-    // owner the file already has, which changes nothing but the file's change time.
-    if (::fchown(fd, st.st_uid, st.st_gid) != 0 && (errno == EPERM || errno == EACCES)) {
+    if (!shareMayGiveOwner(path, st.st_uid, st.st_gid)) {
       const std::string user = userName(st.st_uid);
       problem = share + " whose login cannot give files to " + user + ":" + groupName(st.st_gid) +
                 " (its owner); run the program on the server, or as " + user + nothing;

@@ -115,6 +115,7 @@ class WindowsLockFile : public DirectoryLock {
     if (created_) deleteThroughHandle(handle_);
     CloseHandle(handle_);
   }
+  bool holdsLockFile() const override { return handle_ != INVALID_HANDLE_VALUE; }
 
  private:
   HANDLE handle_;  // INVALID_HANDLE_VALUE for the lock that holds nothing

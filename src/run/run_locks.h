@@ -1,0 +1,42 @@
+#pragma once
+
+// Every directory a run may write in, locked before any card file in it is read: the current
+// directory and each one a linked category file lies in. A file read before its directory is
+// locked could be judged while another run, on this machine or another node, is still writing it.
+
+#include <memory>
+#include <vector>
+
+#include "cards/category_scan.h"
+#include "cards/direction.h"
+#include "platform/files.h"
+
+namespace grt {
+
+class RunLocks {
+ public:
+  explicit RunLocks(Direction direction) : direction_(direction) {}
+
+  // Locks the directory unless a lock of the same directory is held already; refuses, as
+  // lockOrRefuse does, when another holds it. A directory replaced along its path since it was
+  // opened is refused with the advice to stop the door.
+  void lock(Directory& directory);
+
+  // A lock that fails closed: where a category is to be converted, its directory must hold this
+  // run's lock file, which every node sees. Where none could be made, the directory refuses files
+  // to this user (or to this node's login on a share), and the conversion is refused with the
+  // scan's words, a line for each category, before anything is drawn.
+  void requireLockFiles(const ScanResult& scan);
+
+ private:
+  struct Held {
+    FileIdentity directory;
+    std::unique_ptr<DirectoryLock> lock;
+  };
+  const Held* find(const FileIdentity& directory) const;
+
+  Direction direction_;
+  std::vector<Held> held_;
+};
+
+}  // namespace grt
