@@ -120,6 +120,11 @@ ScanResult scanCategories(FileSystem& files, int n, Direction direction,
                           const BeforeReading& beforeReading) {
   // Listed once for all the categories; each file is then opened by the name found in it.
   const DirectoryListing listing = n > 0 ? listCategoryDirectory(files, "") : DirectoryListing{};
+  return scanCategories(files, listing, n, direction, beforeReading);
+}
+
+ScanResult scanCategories(FileSystem& files, const DirectoryListing& listing, int n,
+                          Direction direction, const BeforeReading& beforeReading) {
   std::vector<CategoryPlace> places(static_cast<std::size_t>(n));
   // Each directory is opened once, however many categories lie in it.
   std::map<std::string, std::shared_ptr<Directory>> opened;

@@ -103,6 +103,9 @@ using BeforeReading = std::function<void(Directory& directory)>;
 // first of them.
 ScanResult scanCategories(FileSystem& files, int n, Direction direction = Direction::kUpgrade,
                           const BeforeReading& beforeReading = {});
+// The same, finding the files among the current directory's entries as listed once for the run.
+ScanResult scanCategories(FileSystem& files, const DirectoryListing& listing, int n,
+                          Direction direction, const BeforeReading& beforeReading);
 
 // Throws DataError naming both when the configuration file (after its links) is the temporary
 // file of a category the scan found to convert: the conversion would remove it.

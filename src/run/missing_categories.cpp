@@ -19,11 +19,11 @@ std::string notFoundLine(int k) { return OsError("open", categoryFileName(k), EN
 
 }  // namespace
 
-std::vector<int> missingCategories(FileSystem& files, int n) {
+std::vector<int> missingCategories(FileSystem& files, const DirectoryListing& listing, int n) {
   std::vector<int> missing;
   for (int k = 1; k <= n; ++k) {
     try {
-      findCategoryFile(files, "", k);
+      findCategoryFile(files, listing, k);
     } catch (const OsError& error) {
       if (error.what() == notFoundLine(k)) missing.push_back(k);
     } catch (const FileError&) {

@@ -12,7 +12,8 @@
 namespace grt {
 
 // The categories, numbered from 1, of which the current directory holds no file.
-std::vector<int> missingCategories(FileSystem& files, int n);
+// `listing` is the current directory's, as listed once for the run.
+std::vector<int> missingCategories(FileSystem& files, const DirectoryListing& listing, int n);
 
 // Throws one message, when the current directory holds not one of the configuration's category
 // files, that names the directory searched and says that the program runs in the door's

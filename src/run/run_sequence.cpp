@@ -174,14 +174,17 @@ RunEnd runConversion(Platform& platform, Direction direction, const RunOptions& 
   refuseConfigurationAsLockFile(platform.files, platform.commandTail, direction);
   // A directory that holds none of the category files is no door's: no lock file is made there.
   const int n = static_cast<int>(config.categories.size());
-  const std::vector<int> missing = missingCategories(platform.files, n);
+  // The directory is listed once, for every category's name.
+  const DirectoryListing listing =
+      n > 0 ? listCategoryDirectory(platform.files, "") : DirectoryListing{};
+  const std::vector<int> missing = missingCategories(platform.files, listing, n);
   refuseWhenNoCategoryIsHere(platform.files, missing, config, platform.commandTail);
   // Every directory a category file lies in is locked before any card file is read.
   RunLocks locks(direction);
   locks.lock(*platform.files.openDirectory("."));
   ScanResult scan;
   try {
-    scan = scanCategories(platform.files, n, direction,
+    scan = scanCategories(platform.files, listing, n, direction,
                           [&locks](Directory& directory) { locks.lock(directory); });
     locks.requireLockFiles(scan);
   } catch (const ScanError& error) {
