@@ -102,7 +102,8 @@ done
   for check in "${checks[@]}"; do
     printf 'echo %q\n' "== $check"
     echo 'began=$SECONDS'
-    printf 'yes | (%s) || { status=$?; echo %q >&2; exit $status; }\n' "$check" \
+    # On lines of their own: a comment at the line's end ends there.
+    printf 'yes | (\n%s\n) || { status=$?; echo %q >&2; exit $status; }\n' "$check" \
       "fresh-machine-check: this line of README.md failed: $check"
     echo 'echo "   $((SECONDS - began)) seconds"'
   done
