@@ -7,13 +7,16 @@
 # `make demo-downgrade`. The lines are taken from README.md itself, so the check follows the
 # README. Any line that fails fails the check, and so does an install step the README leaves out.
 #
-# Usage: fresh-machine-check.sh [--full] [--keep] [--sources FILE]
+# Usage: fresh-machine-check.sh [--full] [--keep] [--sources FILE] [--cache DIR | --no-cache]
 #   --full          also the block's `make test`, the whole test suite (it installs the rest of
 #                   what the tests need itself); not part of CI
 #   --keep          leave the root file system in place for a look inside, and say where
 #   --sources FILE  the package sources (sources.list or deb822 .sources) to build it from;
 #                   by default this machine's: /etc/apt/sources.list.d/debian.sources, or else
 #                   /etc/apt/sources.list
+#   --cache DIR     keep the downloaded packages in DIR for the next check, as apt keeps them in
+#                   /var/cache/apt/archives (apt still checks each against the sources' lists);
+#                   by default /var/cache/grtbook-fresh-machine-check. --no-cache: none kept
 #
 # Runs as root (mmdebstrap's root mode, chroot, mounts in a mount namespace of its own that ends
 # with the check). The lines run as root there, so a `sudo ` in them is dropped: a minimal Debian
@@ -25,6 +28,7 @@ cd "$(dirname "$0")/.."
 full=false
 keep=false
 sources=
+cache=/var/cache/grtbook-fresh-machine-check
 while (($# > 0)); do
   case $1 in
     --full) full=true ;;
@@ -33,8 +37,13 @@ while (($# > 0)); do
       sources=${2:?--sources needs a file}
       shift
       ;;
+    --cache)
+      cache=${2:?--cache needs a directory}
+      shift
+      ;;
+    --no-cache) cache= ;;
     *)
-      echo "usage: $0 [--full] [--keep] [--sources FILE]" >&2
+      echo "usage: $0 [--full] [--keep] [--sources FILE] [--cache DIR | --no-cache]" >&2
       exit 2
       ;;
   esac
@@ -81,7 +90,19 @@ trap cleanup EXIT
 
 start=$SECONDS
 echo "== a minimal $release system in $root, from $sources"
-mmdebstrap --quiet --variant=minbase --include=git,ca-certificates "$release" "$root" "$sources"
+cached=()
+if [[ -n $cache ]]; then
+  mkdir -p "$cache/partial"
+  cache=$(cd "$cache" && pwd)
+  [[ $cache != *[[:space:]]* ]] || fail "the cache's path '$cache' has a space, which mmdebstrap's hooks take apart"
+  # The packages downloaded before are put in place first, and every package used is kept after.
+  cached=(--skip=essential/unlink
+          --setup-hook="mkdir -p \"\$1/var/cache/apt/archives\""
+          --setup-hook="sync-in $cache /var/cache/apt/archives/"
+          --customize-hook="sync-out /var/cache/apt/archives $cache")
+fi
+mmdebstrap --quiet --variant=minbase --include=git,ca-certificates "${cached[@]}" "$release" "$root" \
+  "$sources"
 echo "   made in $((SECONDS - start)) seconds"
 
 # The committed sources, cloned there as a newcomer clones them: with that system's git.
@@ -116,11 +137,12 @@ unshare --mount --propagation private --pid --fork --kill-child -- bash -c '
   set -e
   root=$1
   mount -t proc proc "$root/proc"
+  if [[ -n $2 ]]; then mount --bind "$2" "$root/var/cache/apt/archives"; fi
   mount --rbind /dev "$root/dev"
   mount --make-rslave "$root/dev"
   cp /etc/resolv.conf "$root/etc/resolv.conf"
   exec chroot "$root" /usr/bin/env -i HOME=/root USER=root LOGNAME=root SHELL=/bin/bash \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin TERM=dumb \
     /bin/bash /tmp/newcomer.sh
-' check "$root" </dev/null
+' check "$root" "$cache" </dev/null
 echo "The README's steps took $((SECONDS - run_start)) seconds; the whole check $((SECONDS - start)) seconds."
