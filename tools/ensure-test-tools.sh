@@ -57,7 +57,11 @@ add() {
                  sshfs fuse3 ccache)
       ;;
     deb) packages+=(make cmake g++ dpkg-dev debhelper) ;;
-    deb-*) add deb && packages+=("$(cross_compiler "${1#deb-}")") ;;
+    deb-*)
+      add deb
+      # This machine's own architecture, named, needs no cross compiler.
+      [[ ${1#deb-} == "$(dpkg --print-architecture)" ]] || packages+=("$(cross_compiler "${1#deb-}")")
+      ;;
     cross-test-*)
       add test && add "deb-${1#cross-test-}"
       packages+=(qemu-user googletest)
