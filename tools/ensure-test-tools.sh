@@ -20,6 +20,8 @@
 #   windows                 `make windows`: MinGW-w64 for 32 and 64 bits, zip, mandoc and groff
 #   windows-test            `make windows-test`: the tests, and Wine for 32 and 64 bits
 #   fresh-machine-check     `make fresh-machine-check`: mmdebstrap and git
+#   ci                      what only .ci/run uses besides: clang with its sanitizer and fuzzer
+#                           runtime, and Google Benchmark
 #
 # Run as root it installs what is missing with apt-get; as another user with sudo, with
 # `sudo apt-get`; otherwise it names the packages and fails. --dry-run only says what it would
@@ -73,6 +75,7 @@ add() {
       packages+=(googletest tmux wine wine64 wine32:i386)
       ;;
     fresh-machine-check) packages+=(mmdebstrap git) ;;
+    ci) packages+=(clang libclang-rt-14-dev libbenchmark-dev) ;;
     *)
       echo "ensure-test-tools: unknown need '$1'" >&2
       return 1
