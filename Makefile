@@ -1,9 +1,20 @@
-# The two commands a new user needs: `make demo` and `make test`. CMake does the real work.
+# The two commands a new user needs: `make demo` and `make test`. CMake does the real work. Each
+# target that needs more than make, CMake and a compiler installs it first, or says what to
+# install, through tools/ensure-test-tools.sh.
 BUILD ?= build
 DEMO_DIR = $(BUILD)/demo
 CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+ENSURE = tools/ensure-test-tools.sh
 
-.PHONY: all build programs test mutants demo demo-downgrade deb clean windows windows-test cross-test
+.PHONY: all build programs test mutants demo demo-downgrade deb clean windows windows-test cross-test \
+  fresh-machine-check
+
+# The programs need only CMake and a C++ compiler, which the README's first line installs; without
+# them, that line is what to run.
+BUILD_TOOLS_CHECK = command -v cmake >/dev/null && \
+  { command -v c++ || command -v g++ || command -v clang++; } >/dev/null || \
+  { echo "Building needs make, CMake and a C++20 compiler. On Debian or Raspberry Pi OS:" >&2; \
+    echo "  sudo apt-get install --no-install-recommends make cmake g++" >&2; exit 1; }
 
 # The programs that `make programs` and the cross builds make; a new program is one more name here.
 PROGRAMS = grtbook-upgrade grtbook-downgrade grtbook-inspect
@@ -12,28 +23,32 @@ all: build
 
 # Everything: the programs, the tests and, when Google Benchmark is installed, the benchmark.
 build:
+	$(ENSURE)
 	$(CONFIGURE) -DBUILD_TESTING=ON
 	cmake --build $(BUILD) --parallel 2
 
 # The three programs alone. A first configure here leaves the tests out, so that a compiler and CMake
 # are all it needs; a build directory that exists keeps its settings.
 programs:
+	@$(BUILD_TOOLS_CHECK)
 	$(CONFIGURE) $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DBUILD_TESTING=OFF)
 	cmake --build $(BUILD) --parallel 2 --target $(PROGRAMS)
 
-# The tests also run the real program with a fast clock (libfaketime) and check the man pages;
-# on a fresh machine the first run installs those tools. Warnings are errors here.
+# The tests also run the real program with a fast clock (libfaketime), check the man pages, build
+# the package and share files over SSH; on a fresh machine the first run installs those tools.
+# Warnings are errors here. The run ends with each skipped test and its reason.
 test:
-	tools/ensure-test-tools.sh
+	$(ENSURE)
 	$(CONFIGURE) -DBUILD_TESTING=ON -DGRTBOOK_WERROR=ON
 	cmake --build $(BUILD) --parallel 2
-	ctest --test-dir $(BUILD) --output-on-failure --parallel 2
+	ctest --test-dir $(BUILD) --output-on-failure --parallel 2; status=$$?; \
+	  tools/skipped-tests.sh $(BUILD); exit $$status
 
 # The proof that the tests notice a safety step taken out: each mutant of tools/mutants.txt is
 # applied in turn to a copy of the source in $(BUILD)/mutants, built there, and run against the
 # tests the table names; every one must make a test fail. `tools/mutants.sh ID...` runs a few.
 mutants:
-	tools/ensure-test-tools.sh
+	$(ENSURE)
 	tools/mutants.sh --work $(BUILD)/mutants
 
 # Converts a fresh copy of the sample database in a scratch directory, showing its files with
@@ -74,17 +89,19 @@ demo-downgrade: programs
 	cd $(DEMO_DIR) && printf P | ../grtbook-upgrade door.cfg
 
 # The Debian package, built from debian/ by dpkg-buildpackage as Debian builds its own (it needs
-# dpkg-dev, debhelper and CMake), into $(BUILD): grtbook-upgrade_VERSION_ARCH.deb with its .changes
+# dpkg-dev, debhelper and CMake, and installs them first), into $(BUILD): grtbook-upgrade_VERSION_ARCH.deb with its .changes
 # and .buildinfo. ARCH=arm64, armhf or i386 cross-builds the package for that machine with Debian's
 # cross compilers, into build-ARCH (or the BUILD given); `make deb BUILD=build-arm64` means the same.
 # (An ARCH that comes from the environment, as some systems set it, is not taken for one.)
 DEB_ARCH = $(if $(filter command line,$(origin ARCH)),$(ARCH),$(patsubst build-%,%,$(filter \
   $(CROSS_TARGETS:%=build-%),$(BUILD))))
 DEB_DIR = $(abspath $(if $(and $(DEB_ARCH),$(filter build,$(BUILD))),build-$(DEB_ARCH),$(BUILD)))
-DEB_NAME = grtbook-upgrade_$(shell dpkg-parsechangelog -S Version)_$(or $(DEB_ARCH),$(shell \
-  dpkg --print-architecture))
+# The version is the changelog's newest, read here without dpkg-dev, which may not be installed yet.
+DEB_NAME = grtbook-upgrade_$(shell sed -n '1s/^[^(]*(\([^)]*\)).*/\1/p' \
+  debian/changelog)_$(or $(DEB_ARCH),$(shell dpkg --print-architecture))
 
 deb:
+	$(ENSURE) deb$(if $(DEB_ARCH),-$(DEB_ARCH))
 	mkdir -p $(DEB_DIR)
 	GRTBOOK_DEB_DIR=$(DEB_DIR) DEB_BUILD_OPTIONS="nocheck $(DEB_BUILD_OPTIONS)" \
 	  dpkg-buildpackage -us -uc -b $(if $(DEB_ARCH),-a $(DEB_ARCH)) \
@@ -106,6 +123,7 @@ WINDOWS_ARCHES = x86 x86_64
 windows: $(WINDOWS_ARCHES:%=windows-%)
 
 $(WINDOWS_ARCHES:%=windows-%): windows-%:
+	$(ENSURE) windows
 	cmake -S . -B $(WINDOWS_BUILD)/$* -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-$*.cmake \
 	  -DCMAKE_BUILD_TYPE=Release -DGRTBOOK_LINUX_UPGRADE=$(abspath $(BUILD))/grtbook-upgrade \
 	  $(WINDOWS_OPTIONS)
@@ -114,6 +132,7 @@ $(WINDOWS_ARCHES:%=windows-%): windows-%:
 	cp $(WINDOWS_BUILD)/$*/grtbook-upgrade-windows-$*.zip $(WINDOWS_BUILD)/
 
 windows-test: build windows
+	$(ENSURE) windows-test
 	for arch in $(WINDOWS_ARCHES); do \
 	  cmake --build $(WINDOWS_BUILD)/$$arch --parallel 2 --target grtbook_tests && \
 	  ctest --test-dir $(WINDOWS_BUILD)/$$arch --output-on-failure || exit 1; \
@@ -130,18 +149,26 @@ CROSS_CONFIGURE = cmake -S . -B build-$@ -DCMAKE_TOOLCHAIN_FILE=cmake/linux-$@.c
 .PHONY: $(CROSS_TARGETS) $(CROSS_TARGETS:%=cross-test-%)
 
 $(CROSS_TARGETS):
+	$(ENSURE) cross-$@
 	$(CROSS_CONFIGURE) $(if $(wildcard build-$@/CMakeCache.txt),,-DBUILD_TESTING=OFF) $(CROSS_OPTIONS)
 	cmake --build build-$@ --parallel 2 --target $(PROGRAMS)
 
 cross-test: $(CROSS_TARGETS:%=cross-test-%)
 
 $(CROSS_TARGETS:%=cross-test-%): cross-test-%: programs
-	tools/ensure-test-tools.sh
+	$(ENSURE) cross-test-$*
 	$(MAKE) --no-print-directory $* CROSS_OPTIONS="-DBUILD_TESTING=ON -DGRTBOOK_WERROR=ON $(CROSS_OPTIONS)"
 	cmake --build build-$* --parallel 2
 	ctest --test-dir build-$* --output-on-failure --parallel 2; status=$$?; \
-	  awk '/^\[ RUN/ { test = $$NF } /: Skipped$$/ { getline; print "skipped " test ": " $$0 }' \
-	    build-$*/Testing/Temporary/LastTest.log; exit $$status
+	  tools/skipped-tests.sh build-$*; exit $$status
+
+# A newcomer's first steps on a fresh machine: a minimal root file system of this machine's Debian
+# release (mmdebstrap, from the configured package sources) with git, the committed sources cloned
+# into /root there, then the set-up line of README.md and `make demo`, as written. Any error fails
+# it. FRESH_OPTIONS=--full runs `make test` there too.
+fresh-machine-check:
+	$(ENSURE) fresh-machine-check
+	tools/fresh-machine-check.sh $(FRESH_OPTIONS)
 
 clean:
 	rm -rf $(BUILD) $(WINDOWS_BUILD) $(CROSS_TARGETS:%=build-%)

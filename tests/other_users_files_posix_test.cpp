@@ -19,6 +19,7 @@
 
 #include "cards/card_records.h"
 #include "support/both_directions.h"
+#include "support/built_programs.h"
 #include "support/card_fixtures.h"
 #include "support/card_invariant.h"
 #include "support/door_config_text.h"
@@ -68,9 +69,11 @@ struct Ran {
 };
 
 // The real program in `dir`, answering P, as root or as `user` (with the user's number as its
-// group: nogroup for nobody).
-Ran run(const test::TempDir& dir, Direction direction, std::optional<uid_t> user = {}) {
+// group: nogroup for nobody), started from `path`.
+Ran run(const test::TempDir& dir, Direction direction, const std::string& path,
+        std::optional<uid_t> user = {}) {
   test::PtyProgram program = test::upgradeWithFastClock(dir, 100, direction);
+  program.path = path;
   program.streams = test::Streams::pipes;
   if (user) {
     program.user = *user;
@@ -203,6 +206,8 @@ TEST_P(OtherUsersFilesTest, EachCaseEndsTrueAndARunAfterItConvertsEveryCategory)
   GRTBOOK_SKIP_WITHOUT_FAST_CLOCK();
   const Direction direction = GetParam();
   const std::string program = programName(direction);
+  // The door's user runs it too: from a copy it can reach, wherever the build is.
+  const test::ProgramForEveryone converter(test::conversionProgram(direction));
   Bytes cat2;  // cat2.dat as the case found it, in the layout the run converts from
   const Case cases[] = {
       {"root's run and the door user's link to root's file in a directory it cannot enter",
@@ -304,7 +309,7 @@ TEST_P(OtherUsersFilesTest, EachCaseEndsTrueAndARunAfterItConvertsEveryCategory)
     test::TempDir elsewhere;
     writeDatabase(door);
     if (direction == Direction::kDowngrade) {
-      const Ran up = run(door, Direction::kUpgrade);
+      const Ran up = run(door, Direction::kUpgrade, test::upgradeProgram());
       ASSERT_EQ(up.exitCode, 0) << up.error;
     }
     if (!c.needs.empty()) {
@@ -338,7 +343,7 @@ TEST_P(OtherUsersFilesTest, EachCaseEndsTrueAndARunAfterItConvertsEveryCategory)
     for (int k = 1; k <= 3; ++k)
       rights[categoryFileName(k)] = rightsOf(door.file(categoryFileName(k)));
 
-    const Ran ran = run(door, direction, c.runAs);
+    const Ran ran = run(door, direction, converter.path(), c.runAs);
 
     if (!c.refusal.empty()) {
       std::string refusal = c.refusal;
@@ -352,7 +357,7 @@ TEST_P(OtherUsersFilesTest, EachCaseEndsTrueAndARunAfterItConvertsEveryCategory)
       EXPECT_EQ(ran.output, "") << "refused before anything is drawn";
       EXPECT_EQ(test::differences(before, test::readDirectoryState(door.path())), "");
       c.mend(door, direction, unmount);
-      const Ran after = run(door, direction, c.runAs);
+      const Ran after = run(door, direction, converter.path(), c.runAs);
       EXPECT_EQ(after.exitCode, 0) << after.error;
       EXPECT_EQ(after.error, "");
     } else {
@@ -363,12 +368,53 @@ TEST_P(OtherUsersFilesTest, EachCaseEndsTrueAndARunAfterItConvertsEveryCategory)
         EXPECT_EQ(rightsOf(door.file(name)), rights[name]) << name << " keeps its rights exactly";
       }
       // A run after it has nothing left to do.
-      const Ran again = run(door, direction, c.runAs);
+      const Ran again = run(door, direction, converter.path(), c.runAs);
       EXPECT_EQ(again.exitCode, 0) << again.error;
     }
     expectEveryCategoryConverted(door, direction);
     EXPECT_FALSE(door.exists("grtbook.tmp"));
   }
+}
+
+// The door's user runs a program from a copy it can reach, wherever the build lies. Started from
+// a directory the user cannot enter, the program does not run, and the runner says why.
+TEST(OtherUsersProgramTest, RunsFromACopyTheUserCanReachAndSaysWhyWhenItCannotRun) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a program as another user";
+  const test::TempDir build;  // only root may enter it, as root's home
+  const std::filesystem::path hidden = build.path() / "grtbook-upgrade";
+  std::filesystem::copy_file(test::upgradeProgram(), hidden);
+  test::PtyProgram program;
+  program.arguments = {"--version"};
+  program.streams = test::Streams::pipes;
+  program.user = kNobody;
+  program.group = static_cast<gid_t>(kNobody);
+
+  program.path = hidden.string();
+  if (test::programsEmulated()) {
+    // The emulator starts, and fails to open the program.
+    test::PtyRunner runner(program);
+    const std::optional<test::ExitStatus> status = runner.waitForExit();
+    ASSERT_TRUE(status);
+    EXPECT_NE(status->exitCode, 0);
+  } else {
+    try {
+      test::PtyRunner runner(program);
+      ADD_FAILURE() << "the program ran from a directory its user cannot enter";
+    } catch (const std::runtime_error& failure) {
+      EXPECT_EQ(std::string(failure.what()),
+                "pty runner: cannot run '" + hidden.string() +
+                    "' as user 65534 (group 65534): Permission denied (that user must be able "
+                    "to enter every directory above the file)");
+    }
+  }
+
+  const test::ProgramForEveryone copy(hidden.string());
+  program.path = copy.path();
+  test::PtyRunner runner(program);
+  const std::optional<test::ExitStatus> status = runner.waitForExit();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->exitCode, 0) << runner.errorOutput();
+  EXPECT_EQ(runner.output().rfind("grtbook-upgrade ", 0), 0u) << runner.output();
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, OtherUsersFilesTest, test::kBothDirections,

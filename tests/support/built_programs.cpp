@@ -34,6 +34,17 @@ std::string inspectProgram() { return builtProgram("GRTBOOK_INSPECT", "grtbook-i
 
 std::string keyProbeProgram() { return builtProgram("KEY_PROBE", "key_probe"); }
 
+ProgramForEveryone::ProgramForEveryone(const std::string& program) {
+  using std::filesystem::perms;
+  const perms everyone = perms::owner_all | perms::group_read | perms::group_exec |
+                         perms::others_read | perms::others_exec;
+  std::filesystem::permissions(directory_.path(), everyone);
+  const std::filesystem::path copy = directory_.path() / std::filesystem::path(program).filename();
+  std::filesystem::copy_file(program, copy);
+  std::filesystem::permissions(copy, everyone);
+  path_ = copy.string();
+}
+
 bool programsEmulated() { return kProgramEmulator[0] != nullptr; }
 
 std::string withoutEmulatorReports(std::string output) {

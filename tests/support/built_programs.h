@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cards/direction.h"
+#include "support/temp_dir.h"
 
 namespace grt::test {
 
@@ -27,6 +28,20 @@ struct ProgramStart {
 };
 ProgramStart programStart(const std::string& path, const std::vector<std::string>& arguments,
                           const std::vector<std::string>& environment);
+
+// A copy of a built program that any user can run, for a test that runs it as another user: the
+// build's own directory may lie where only its owner can go (root's home, a directory made by
+// mktemp -d). The copy is alone in a fresh directory under the temporary directory, open to every
+// user (0755), and goes with it.
+class ProgramForEveryone {
+ public:
+  explicit ProgramForEveryone(const std::string& program);
+  const std::string& path() const { return path_; }
+
+ private:
+  TempDir directory_;
+  std::string path_;
+};
 
 // Whether the built programs run under an emulator.
 bool programsEmulated();

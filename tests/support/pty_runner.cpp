@@ -84,12 +84,29 @@ struct Pipe {
   }
 };
 
+// The steps of a start that can fail in the child, between fork and exec.
+enum class StartStep : int { fork, user, workingDirectory, exec };
+
+// What the child tells the runner through the start pipe when a step fails. The pipe closes on
+// exec, so the runner reads nothing from it when the program has started.
+struct StartFailure {
+  StartStep step;
+  int error;  // errno
+};
+
+// In the child: reports the failed step and its errno to the runner, which says what it was.
+[[noreturn]] void startFailed(const Pipe& start, StartStep step) {
+  const StartFailure failure{step, errno};
+  [[maybe_unused]] auto ignored = write(start.writeEnd, &failure, sizeof failure);
+  _exit(127);
+}
+
 // In the session's leader, standing in for a shell with job control: the program becomes a job in
 // a process group of its own that holds the terminal, and the leader waits for it and ends as it
 // ended. Only async-signal-safe calls.
-void runAsJob(Pipe input, Pipe output, Pipe error) {
+void runAsJob(Pipe input, Pipe output, Pipe error, Pipe start) {
   pid_t job = fork();
-  if (job < 0) _exit(127);
+  if (job < 0) startFailed(start, StartStep::fork);
   if (job == 0) {
     // The job takes the terminal itself before it runs the program, so that the program never
     // starts in the background. A process outside the foreground gets SIGTTOU for that.
@@ -103,6 +120,8 @@ void runAsJob(Pipe input, Pipe output, Pipe error) {
   input.closeBoth();
   output.closeBoth();
   error.closeBoth();
+  // Only the job reports how its start went: the runner reads until the job has run the program.
+  start.closeBoth();
   int status = 0;
   while (waitpid(job, &status, 0) < 0) {
     if (errno != EINTR) _exit(127);
@@ -115,7 +134,8 @@ void runAsJob(Pipe input, Pipe output, Pipe error) {
 
 // In the child, between fork and exec: only async-signal-safe calls from here on.
 [[noreturn]] void startProgram(const PtyProgram& program, char* const* argv, char* const* envp,
-                               const Pipe& input, const Pipe& output, const Pipe& error) {
+                               const Pipe& input, const Pipe& output, const Pipe& error,
+                               const Pipe& start) {
   // The test run may have been started with some signals ignored or blocked (a background job
   // ignores SIGINT); the program must meet them as an operator's shell would leave them.
   for (int signalNumber :
@@ -125,7 +145,7 @@ void runAsJob(Pipe input, Pipe output, Pipe error) {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
-  if (program.asJob) runAsJob(input, output, error);
+  if (program.asJob) runAsJob(input, output, error, start);
   if (input.readEnd >= 0) dup2(input.readEnd, STDIN_FILENO);
   if (output.writeEnd >= 0) dup2(output.writeEnd, STDOUT_FILENO);
   if (error.writeEnd >= 0) dup2(error.writeEnd, STDERR_FILENO);
@@ -139,19 +159,43 @@ void runAsJob(Pipe input, Pipe output, Pipe error) {
   if (program.user &&
       (setgroups(0, nullptr) != 0 || setresgid(program.group, program.group, program.group) != 0 ||
        setresuid(*program.user, *program.user, *program.user) != 0)) {
-    const char message[] = "pty runner: cannot become the program's user\n";
-    [[maybe_unused]] auto ignored = write(STDERR_FILENO, message, sizeof message - 1);
-    _exit(127);
+    startFailed(start, StartStep::user);
   }
   if (!program.workingDirectory.empty() && chdir(program.workingDirectory.c_str()) != 0) {
-    const char message[] = "pty runner: cannot enter the working directory\n";
-    [[maybe_unused]] auto ignored = write(STDERR_FILENO, message, sizeof message - 1);
-    _exit(127);
+    startFailed(start, StartStep::workingDirectory);
   }
   execve(argv[0], argv, envp);
-  const char message[] = "pty runner: cannot run the program\n";
-  [[maybe_unused]] auto ignored = write(STDERR_FILENO, message, sizeof message - 1);
-  _exit(127);
+  startFailed(start, StartStep::exec);
+}
+
+// Why the program did not start, from what its child reported: the step, what it worked on and
+// the system's reason.
+std::string startFailureText(const PtyProgram& program, const std::string& executed,
+                             const StartFailure& failure) {
+  const std::string user = program.user ? "user " + std::to_string(*program.user) + " (group " +
+                                              std::to_string(program.group) + ")"
+                                        : "";
+  std::string text;
+  switch (failure.step) {
+    case StartStep::fork:
+      text = "cannot start the job of '" + program.path + "'";
+      break;
+    case StartStep::user:
+      text = "cannot become " + user + " to run '" + program.path + "'";
+      break;
+    case StartStep::workingDirectory:
+      text = "cannot enter the working directory '" + program.workingDirectory + "'" +
+             (user.empty() ? "" : " as " + user);
+      break;
+    case StartStep::exec:
+      text = "cannot run '" + executed + "'" + (user.empty() ? "" : " as " + user);
+      break;
+  }
+  text += std::string(": ") + strerror(failure.error);
+  if (!user.empty() && failure.error == EACCES) {
+    text += " (that user must be able to enter every directory above the file)";
+  }
+  return "pty runner: " + text;
 }
 
 }  // namespace
@@ -171,7 +215,8 @@ PtyRunner::PtyRunner(const PtyProgram& program) {
   std::vector<char*> argv = pointersTo(argumentTexts);
   std::vector<char*> envp = pointersTo(environmentTexts);
 
-  Pipe input, output, error;
+  Pipe input, output, error, started;
+  started.open();
   if (program.streams != Streams::terminal) input.open();
   if (program.streams == Streams::pipes) {
     output.open();
@@ -185,9 +230,10 @@ PtyRunner::PtyRunner(const PtyProgram& program) {
     input.closeBoth();
     output.closeBoth();
     error.closeBoth();
+    started.closeBoth();
     fail("cannot start '" + program.path + "' in a pseudo-terminal");
   }
-  if (pid_ == 0) startProgram(program, argv.data(), envp.data(), input, output, error);
+  if (pid_ == 0) startProgram(program, argv.data(), envp.data(), input, output, error, started);
 
   setFlags(terminal_);
   closeFd(input.readEnd);
@@ -198,6 +244,23 @@ PtyRunner::PtyRunner(const PtyProgram& program) {
   error_ = error.readEnd;
   for (int fd : {input_, output_, error_}) {
     if (fd >= 0) setFlags(fd);
+  }
+  // The start pipe's end in the child closes when the program starts; until then the child may
+  // report a step that failed. Nothing at all to read means the program runs.
+  closeFd(started.writeEnd);
+  StartFailure failure{};
+  ssize_t got;
+  while ((got = read(started.readEnd, &failure, sizeof failure)) < 0 && errno == EINTR) {
+  }
+  closeFd(started.readEnd);
+  if (got == static_cast<ssize_t>(sizeof failure)) {
+    const std::string why = startFailureText(program, argumentTexts[0], failure);
+    waitForExit();
+    closeFd(input_);
+    closeFd(output_);
+    closeFd(error_);
+    closeFd(terminal_);
+    throw std::runtime_error(why);
   }
 
   job_ = pid_;

@@ -57,7 +57,9 @@ struct ExitStatus {
 
 // Runs a program in a real pseudo-terminal (80 columns and 25 rows unless told), as an operator
 // would at a console. Every wait has a time limit, so that a program that hangs fails its test
-// instead of hanging the test run. The destructor kills a program that is still running.
+// instead of hanging the test run. The destructor kills a program that is still running. A program
+// that cannot be started (its user cannot be taken on, its directory entered or its file run) is
+// an exception, naming what failed, its path and the system's reason.
 class PtyRunner {
  public:
   explicit PtyRunner(const PtyProgram& program);
