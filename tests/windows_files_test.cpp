@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "platform/errors.h"
+#include "platform/lock_file_text.h"
 #include "platform/paths.h"
 #include "platform/windows/wide_text.h"
 #include "platform/windows/windows_error.h"
@@ -214,18 +215,37 @@ TEST_F(WindowsFilesTest, ALockFileTheRunDidNotCreateIsNeverDeleted) {
   const std::vector<std::uint8_t> kept = dir.readBytes(kLockFileName);
   EXPECT_EQ(std::string(kept.begin(), kept.end()), "PCBoard\r\n");
 
-  wchar_t host[MAX_COMPUTERNAME_LENGTH + 1] = {};
-  DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
-  ASSERT_TRUE(GetComputerNameW(host, &size));
-  // This process's own id in a lock file is a run that has ended.
-  std::string ended = "grtbook lock file: a run converts the card files here\nhost " +
-                      utf8FromWide(std::wstring(host, size)) + "\nprocess " +
-                      std::to_string(GetCurrentProcessId()) + "\nstarted 1\n";
-  dir.writeText(kLockFileName, ended);
+  // This run's own lock file names this machine, boot and process, started when it was.
+  test::TempDir scratch;
+  std::optional<LockFileOwner> self;
+  {
+    std::unique_ptr<DirectoryLock> own = files.openDirectory(scratch.path().string())->lock();
+    EXPECT_TRUE(own->holdsLockFile());
+    const std::vector<std::uint8_t> text = scratch.readBytes(kLockFileName);
+    self = readLockFileText(std::string(text.begin(), text.end()));
+  }
+  ASSERT_TRUE(self.has_value());
+  EXPECT_FALSE(self->machine.empty());
+  // Its own number, with another start, is a process that ended and whose number came round.
+  LockFileOwner ended = *self;
+  ended.processStart += 1;
+  dir.writeText(kLockFileName, lockFileText(ended));
   std::unique_ptr<DirectoryLock> lock = files.openDirectory(directory)->lock();
   ASSERT_TRUE(lock);
+  EXPECT_TRUE(lock->holdsLockFile());
   lock.reset();
   EXPECT_TRUE(dir.exists(kLockFileName)) << "taken over, not created: kept";
+
+  // A lock of a running run (this one) that nobody holds open is still refused, and so is one
+  // of another machine.
+  LockFileOwner otherMachine = *self;
+  otherMachine.machine = "{00000000-0000-0000-0000-000000000000}";
+  for (const LockFileOwner& owner : {*self, otherMachine}) {
+    dir.writeText(kLockFileName, lockFileText(owner));
+    EXPECT_THROW(files.openDirectory(directory)->lock(), DirectoryHeld);
+    const std::vector<std::uint8_t> left = dir.readBytes(kLockFileName);
+    EXPECT_EQ(std::string(left.begin(), left.end()), lockFileText(owner));
+  }
 }
 
 TEST_F(WindowsFilesTest, ExamineTellsFilesApartByIdentityAndSeesEachWrite) {

@@ -37,8 +37,10 @@ std::string counted(std::int64_t n, const char* unit) {
 }  // namespace
 
 std::string lockFileText(const LockFileOwner& owner) {
-  return std::string(kFirstLine) + "\nhost " + owner.host + "\nprocess " +
-         std::to_string(owner.process) + "\nstarted " + std::to_string(owner.startedSeconds) + "\n";
+  return std::string(kFirstLine) + "\nhost " + owner.host + "\nmachine " + owner.machine +
+         "\nboot " + owner.boot + "\nprocess-space " + owner.processSpace + "\nprocess " +
+         std::to_string(owner.process) + "\nprocess-start " + std::to_string(owner.processStart) +
+         "\nstarted " + std::to_string(owner.startedSeconds) + "\n";
 }
 
 std::optional<LockFileOwner> readLockFileText(std::string_view text) {
@@ -50,12 +52,68 @@ std::optional<LockFileOwner> readLockFileText(std::string_view text) {
   const auto processNumber = numberIn(*process);
   const auto startedSeconds = numberIn(*started);
   if (!processNumber || *processNumber <= 0 || !startedSeconds) return std::nullopt;
-  return LockFileOwner{std::string(*host), *processNumber, *startedSeconds};
+  LockFileOwner owner{std::string(*host), "", "", "", *processNumber, 0, *startedSeconds};
+  // A file of an earlier version names no machine id, and its run stays another machine's.
+  const auto machine = fieldOf(text, "machine");
+  if (!machine) return owner;
+  const auto boot = fieldOf(text, "boot");
+  const auto processSpace = fieldOf(text, "process-space");
+  const auto processStart = fieldOf(text, "process-start");
+  if (!boot || !processSpace || !processStart) return std::nullopt;
+  const auto startNumber = numberIn(*processStart);
+  if (!startNumber) return std::nullopt;
+  owner.machine = *machine;
+  owner.boot = *boot;
+  owner.processSpace = *processSpace;
+  owner.processStart = *startNumber;
+  return owner;
 }
 
+namespace {
+
+// What the owner's process proves, when it is of the judging run's own machine, boot and
+// process id space: running only when a process of its number runs that started when it did. A
+// process whose start cannot be read is taken to be it.
+LockHolder::Standing standingOfProcess(const LockFileOwner& owner, const LockJudge& judge) {
+  const ProcessSeen seen = judge.look(owner.process);
+  if (!seen.exists) return LockHolder::Standing::kEnded;
+  if (seen.start && *seen.start != owner.processStart) return LockHolder::Standing::kNumberReused;
+  return LockHolder::Standing::kRunning;
+}
+
+// Windows keeps no boot id: its runs give the boot's time in seconds, worked out from the clock
+// and the time since the boot, which drift apart a little. Such times match up to half a minute
+// apart; no machine boots twice in that time and runs a program in between.
+bool sameBoot(const std::string& a, const std::string& b) {
+  if (a.empty() || b.empty()) return false;
+  const auto timeA = numberIn(a);
+  const auto timeB = numberIn(b);
+  if (timeA && timeB) return *timeA - *timeB <= 30 && *timeB - *timeA <= 30;
+  return a == b;
+}
+
+LockHolder::Standing standingOf(const LockFileOwner& owner, const LockJudge& judge) {
+  using Standing = LockHolder::Standing;
+  const LockFileOwner& self = judge.self;
+  if (owner.machine.empty()) return Standing::kUnknownMachine;
+  if (self.machine.empty() || owner.machine != self.machine) {
+    return owner.host == self.host ? Standing::kOtherMachineOfThisName : Standing::kOtherMachine;
+  }
+  // A machine whose disk was copied from another has its machine id too: only the boot id tells
+  // one running system from the other, and on a share an earlier boot of this machine looks just
+  // like such a twin running now.
+  if (!sameBoot(owner.boot, self.boot)) {
+    if (owner.boot.empty() || self.boot.empty()) return Standing::kEarlierBootOrTwin;
+    return judge.localFileSystem ? Standing::kEarlierBoot : Standing::kEarlierBootOrTwin;
+  }
+  if (owner.processSpace != self.processSpace) return Standing::kOtherProcessSpace;
+  return standingOfProcess(owner, judge);
+}
+
+}  // namespace
+
 LockHolder lockHolderOf(std::string_view text, const std::string& lockFile,
-                        const std::string& thisHost, std::int64_t now,
-                        const std::function<bool(std::int64_t)>& running) {
+                        const LockJudge& judge) {
   LockHolder holder;
   holder.lockFile = lockFile;
   const std::optional<LockFileOwner> owner = readLockFileText(text);
@@ -66,9 +124,8 @@ LockHolder lockHolderOf(std::string_view text, const std::string& lockFile,
   holder.kind = LockHolder::Kind::kRun;
   holder.host = owner->host;
   holder.process = owner->process;
-  holder.ageSeconds = now - owner->startedSeconds;
-  holder.thisHost = owner->host == thisHost;
-  holder.running = holder.thisHost && running(owner->process);
+  holder.ageSeconds = judge.now - owner->startedSeconds;
+  holder.standing = standingOf(*owner, judge);
   return holder;
 }
 

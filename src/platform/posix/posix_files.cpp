@@ -479,6 +479,7 @@ class PosixDirectoryLock : public DirectoryLock {
     if (fd_ >= 0) ::close(fd_);
   }
 
+  bool holdsLockFile() const override { return lockFile_ != nullptr; }
   void keep(std::unique_ptr<PosixLockFile> lockFile) { lockFile_ = std::move(lockFile); }
 
  private:
