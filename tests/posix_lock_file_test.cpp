@@ -65,10 +65,11 @@ pid_t endedProcess() {
 }
 
 // A process of this machine that runs until it is dropped; with `lockDirectory`, it holds that
-// directory's flock, as any program of any user who can open the directory can.
+// directory's flock, as any program of any user who can open the directory can; with
+// `runsLockIn`, it holds that directory's lock as a run does, lock file and all.
 class OtherProcess {
  public:
-  explicit OtherProcess(const std::string& lockDirectory = "") {
+  explicit OtherProcess(const std::string& lockDirectory = "", const std::string& runsLockIn = "") {
     int ready[2];
     if (::pipe(ready) != 0) throw std::runtime_error("pipe");
     pid_ = ::fork();
@@ -77,6 +78,7 @@ class OtherProcess {
         int fd = ::open(lockDirectory.c_str(), O_RDONLY | O_DIRECTORY);
         if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(1);
       }
+      if (!runsLockIn.empty()) PosixFileSystem().openDirectory(runsLockIn)->lock().release();
       (void)!::write(ready[1], "r", 1);
       for (;;) ::pause();
     }
@@ -139,6 +141,22 @@ std::string nobodyLocks(const std::filesystem::path& directory) {
   });
 }
 
+// A run of this machine, boot and process id space that is running: another process, holding
+// a lock of its own elsewhere, as its lock file names it.
+class RunningRun {
+ public:
+  RunningRun() : process_("", scratch_.path().string()) {
+    const std::vector<std::uint8_t> bytes = scratch_.readBytes(kLockFileName);
+    owner_ = readLockFileText(std::string(bytes.begin(), bytes.end())).value();
+  }
+  const LockFileOwner& owner() const { return owner_; }
+
+ private:
+  test::TempDir scratch_;
+  OtherProcess process_;
+  LockFileOwner owner_;
+};
+
 class PosixLockFileTest : public ::testing::Test {
  protected:
   std::string textOf(const std::string& entry) const {
@@ -179,14 +197,18 @@ TEST_F(PosixLockFileTest, ALockFileOfARunThatProvablyEndedIsTakenOverAndGoneAtTh
   ended.process = endedProcess();
   LockFileOwner reused = self;  // this very process's number, but another start
   reused.processStart += 1;
+  LockFileOwner init = reused;  // process 1, which started long before this one
+  init.process = 1;
   LockFileOwner earlierBoot = self;
   earlierBoot.boot = "0a1b2c3d-0000-4000-8000-000000000000";
   const struct {
     const char* what;
     LockFileOwner owner;
   } cases[] = {{"its process gone", ended},
-               {"its process number another program's", reused},
-               {"of an earlier boot, on a local disk", earlierBoot}};
+               {"its process number this process's, started at another time", reused},
+               {"its process number the first process's", init},
+               {"of an earlier boot, on a local disk", earlierBoot},
+               {"this very process's, a lock it no longer holds", self}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     dir.writeText(kLockFileName, lockFileText(c.owner));
@@ -202,12 +224,13 @@ TEST_F(PosixLockFileTest, ALockFileOfARunThatProvablyEndedIsTakenOverAndGoneAtTh
   }
 }
 
-// What no run may take: a lock of a running process here (this very process), of another machine
+// What no run may take: a lock of a running run here, of another machine
 // (whose processes this one cannot see) whatever its name, of another process id space, of an
 // earlier version that names no machine id, and a file that names no run. Each is refused and
 // left byte for byte.
 TEST_F(PosixLockFileTest, ALockFileItCannotTakeIsRefusedAndLeftAsItIs) {
   const LockFileOwner self = thisRun();
+  const RunningRun running;
   LockFileOwner otherMachine = self;
   otherMachine.machine = "0123456789abcdef0123456789abcdef";
   LockFileOwner otherSpace = self;
@@ -223,7 +246,8 @@ TEST_F(PosixLockFileTest, ALockFileItCannotTakeIsRefusedAndLeftAsItIs) {
     LockHolder::Kind kind;
     Standing standing;
   } cases[] = {
-      {"a running process's", lockFileText(self), LockHolder::Kind::kRun, Standing::kRunning},
+      {"a running run's", lockFileText(running.owner()), LockHolder::Kind::kRun,
+       Standing::kRunning},
       {"another machine's of this name", lockFileText(otherMachine), LockHolder::Kind::kRun,
        Standing::kOtherMachineOfThisName},
       {"another process id space's", lockFileText(otherSpace), LockHolder::Kind::kRun,
@@ -299,7 +323,8 @@ TEST_F(PosixLockFileTest, ANewerLockFileMovedAsideByMistakeIsPutBackAndRefuses) 
   ASSERT_GE(directory, 0);
   LockFileOwner ended = thisRun();
   ended.process = endedProcess();
-  const LockFileOwner newer = thisRun();  // a running process: this one
+  const RunningRun running;
+  const LockFileOwner& newer = running.owner();
   dir.writeText(kLockFileName, lockFileText(ended));
   LockFileSteps steps;
   steps.beforeMovingAside = [&] {

@@ -226,7 +226,7 @@ TEST_F(WindowsFilesTest, ALockFileTheRunDidNotCreateIsNeverDeleted) {
   }
   ASSERT_TRUE(self.has_value());
   EXPECT_FALSE(self->machine.empty());
-  // Its own number, with another start, is a process that ended and whose number came round.
+  // Its own number with another start is a process that ended and whose number came round.
   LockFileOwner ended = *self;
   ended.processStart += 1;
   dir.writeText(kLockFileName, lockFileText(ended));
@@ -236,16 +236,13 @@ TEST_F(WindowsFilesTest, ALockFileTheRunDidNotCreateIsNeverDeleted) {
   lock.reset();
   EXPECT_TRUE(dir.exists(kLockFileName)) << "taken over, not created: kept";
 
-  // A lock of a running run (this one) that nobody holds open is still refused, and so is one
-  // of another machine.
+  // One of another machine that nobody holds open is still refused and kept.
   LockFileOwner otherMachine = *self;
   otherMachine.machine = "{00000000-0000-0000-0000-000000000000}";
-  for (const LockFileOwner& owner : {*self, otherMachine}) {
-    dir.writeText(kLockFileName, lockFileText(owner));
-    EXPECT_THROW(files.openDirectory(directory)->lock(), DirectoryHeld);
-    const std::vector<std::uint8_t> left = dir.readBytes(kLockFileName);
-    EXPECT_EQ(std::string(left.begin(), left.end()), lockFileText(owner));
-  }
+  dir.writeText(kLockFileName, lockFileText(otherMachine));
+  EXPECT_THROW(files.openDirectory(directory)->lock(), DirectoryHeld);
+  const std::vector<std::uint8_t> left = dir.readBytes(kLockFileName);
+  EXPECT_EQ(std::string(left.begin(), left.end()), lockFileText(otherMachine));
 }
 
 TEST_F(WindowsFilesTest, ExamineTellsFilesApartByIdentityAndSeesEachWrite) {

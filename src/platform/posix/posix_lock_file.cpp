@@ -92,9 +92,10 @@ LockFileOwner thisRun() {
 }
 
 // A process of this machine's process id space. One of another user answers EPERM, and exists
-// all the same.
+// all the same. This process's own lock file is one it no longer holds: it never locks a
+// directory twice, and its flock would keep a second lock out before the file is looked at.
 ProcessSeen lookAt(std::int64_t process) {
-  if (process > 0x7fffffff) return {};
+  if (process == ::getpid() || process > 0x7fffffff) return {};
   if (::kill(static_cast<pid_t>(process), 0) != 0 && errno != EPERM) return {};
   return {true, processStart(process)};
 }
@@ -277,8 +278,7 @@ std::optional<LockHolder> runningLockFileHolder(int directory, const std::string
   const Entry found = readEntry(directory, kLockFileName);
   if (!found.exists) return std::nullopt;
   LockHolder holder = holderFrom(found, directory, shownName(path, kLockFileName));
-  // This process's own lock, held through another handle, is no other run's.
-  if (!holder.running() || holder.process == ::getpid()) return std::nullopt;
+  if (!holder.running()) return std::nullopt;
   return holder;
 }
 

@@ -94,9 +94,12 @@ LockFileOwner thisRun() {
 }
 
 // A process of this machine, if it has that id and has not ended. One of another user that may
-// not be asked exists all the same.
+// not be asked exists all the same. This process's own lock file is one it no longer holds: it
+// never locks a directory twice.
 ProcessSeen lookAt(std::int64_t process) {
-  if (process > 0xFFFFFFFFLL) return {};
+  if (process == static_cast<std::int64_t>(GetCurrentProcessId()) || process > 0xFFFFFFFFLL) {
+    return {};
+  }
   HANDLE handle =
       OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(process));
   if (handle == nullptr) return {GetLastError() == ERROR_ACCESS_DENIED, std::nullopt};
@@ -219,9 +222,7 @@ std::unique_ptr<DirectoryLock> lockWithFile(const std::string& lockName,
         if (openError == ERROR_SHARING_VIOLATION) {
           // Held open: by a run, here or on another node, or by another program.
           LockHolder holder = holderOf(readHeld(wide).value_or(""), lockName);
-          // This process's own lock, held through another handle, is no other run's.
-          if (!holder.running() ||
-              holder.process == static_cast<std::int64_t>(GetCurrentProcessId())) {
+          if (!holder.running()) {
             holder.kind = LockHolder::Kind::kHeldOpen;
           }
           refuse(holder);
