@@ -73,11 +73,13 @@ namespace {
 
 // What the owner's process proves, when it is of the judging run's own machine, boot and
 // process id space: running only when a process of its number runs that started when it did. A
-// process whose start cannot be read is taken to be it.
+// process whose start cannot be read now, or could not be when the lock was taken, is taken to
+// be it.
 LockHolder::Standing standingOfProcess(const LockFileOwner& owner, const LockJudge& judge) {
   const ProcessSeen seen = judge.look(owner.process);
   if (!seen.exists) return LockHolder::Standing::kEnded;
-  if (seen.start && *seen.start != owner.processStart) return LockHolder::Standing::kNumberReused;
+  const bool startsKnown = seen.start && owner.processStart != 0;
+  if (startsKnown && *seen.start != owner.processStart) return LockHolder::Standing::kNumberReused;
   return LockHolder::Standing::kRunning;
 }
 

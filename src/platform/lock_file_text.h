@@ -23,7 +23,8 @@ struct LockFileOwner {
   std::string boot;                 // the id of the machine's boot the run is in
   std::string processSpace;         // the process id space (pid namespace) the run is in
   std::int64_t process = 0;         // the run's process id in that space
-  std::int64_t processStart = 0;    // when that process started, in the system's own count
+  std::int64_t processStart = 0;    // when that process started, in the system's own count;
+                                    // 0 when it could not be read
   std::int64_t startedSeconds = 0;  // when it took the lock, in seconds since 1970 (UTC)
   bool operator==(const LockFileOwner&) const = default;
 };

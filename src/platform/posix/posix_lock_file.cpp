@@ -64,9 +64,19 @@ std::string processSpace() {
   return "";
 }
 
+// Whether /proc shows this process's own process id space: one mounted for another (a pid
+// namespace entered without its own /proc) shows other processes under the same numbers.
+bool procShowsThisSpace() {
+  char link[32] = {};
+  const ssize_t length = ::readlink("/proc/self", link, sizeof link - 1);
+  return length > 0 &&
+         std::string(link, static_cast<std::size_t>(length)) == std::to_string(::getpid());
+}
+
 // When the process started, in clock ticks since the boot: field 22 of /proc/PID/stat, counted
 // after the last ')', which ends a command name that may hold blanks and parentheses of its own.
 std::optional<std::int64_t> processStart(std::int64_t process) {
+  if (!procShowsThisSpace()) return std::nullopt;
   std::ifstream file("/proc/" + std::to_string(process) + "/stat");
   std::string text;
   if (!std::getline(file, text)) return std::nullopt;
