@@ -55,8 +55,8 @@ TEST(DirectoryLockTest, EachLockIsRefusedInItsOwnTrueWords) {
            byHand},
       {"an earlier version's lock", runOf(Standing::kUnknownMachine),
        says +
-           "The file names no machine id (a lock of an earlier version), so its machine cannot "
-           "be told and it is never taken for ended: " +
+           "Its machine cannot be told (the file names no machine id, as those of earlier "
+           "versions do, or one of the two machines has none), so it is never taken for ended: " +
            byHand},
       {"another process id space", runOf(Standing::kOtherProcessSpace),
        says +

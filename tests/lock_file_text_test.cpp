@@ -127,6 +127,11 @@ TEST(LockFileText, JudgesALockByMachineBootProcessSpaceAndStart) {
        true,
        {},
        Standing::kEarlierBoot},
+      {"Windows, another machine of the same boot time",
+       withMachine("node-2", "m2", "5020", "p1"),
+       true,
+       {true, 7},
+       Standing::kOtherMachine},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -145,13 +150,30 @@ TEST(LockFileText, JudgesALockByMachineBootProcessSpaceAndStart) {
   }
 }
 
-TEST(LockFileText, ThisMachineWithoutAMachineIdTakesNoLockForItsOwn) {
+// Without a machine id (a container started without one) a run still knows its own boot, and
+// judges the runs of that boot by their processes; a lock of another boot it cannot place.
+TEST(LockFileText, WithoutMachineIdsOnlyTheBootTellsTheMachine) {
   LockJudge judge{
       {"node", "", "b1", "p1", 1, 1, 0}, 1300, true, [](std::int64_t) { return ProcessSeen{}; }};
-  const LockHolder holder =
-      lockHolderOf(lockFileText({"node", "", "b1", "p1", 42, 7, 1000}), "grtbook.lck", judge);
-  EXPECT_EQ(holder.standing, Standing::kUnknownMachine);
-  EXPECT_FALSE(holder.ended());
+  const struct {
+    const char* what;
+    LockFileOwner owner;
+    Standing standing;
+  } cases[] = {
+      {"this boot, its process gone", {"node", "", "b1", "p1", 42, 7, 1000}, Standing::kEnded},
+      {"this boot, by a run with a machine id",
+       {"node", "m1", "b1", "p1", 42, 7, 1000},
+       Standing::kEnded},
+      {"another boot", {"node", "", "b0", "p1", 42, 7, 1000}, Standing::kUnknownMachine},
+      {"Windows' boot time, the same",
+       {"node", "", "1000", "", 42, 7, 1000},
+       Standing::kUnknownMachine},
+  };
+  for (const auto& c : cases) {
+    if (std::string(c.what).starts_with("Windows")) judge.self.boot = "1000";
+    EXPECT_EQ(lockHolderOf(lockFileText(c.owner), "grtbook.lck", judge).standing, c.standing)
+        << c.what;
+  }
   EXPECT_EQ(lockHolderOf("notes", "grtbook.lck", judge).kind, LockHolder::Kind::kUnknownFile);
 }
 

@@ -49,8 +49,8 @@ LockFileOwner thisRun() {
   std::unique_ptr<DirectoryLock> lock = files.openDirectory(scratch.path().string())->lock();
   const std::vector<std::uint8_t> bytes = scratch.readBytes(kLockFileName);
   std::optional<LockFileOwner> owner = readLockFileText(std::string(bytes.begin(), bytes.end()));
-  if (!owner || owner->machine.empty() || owner->boot.empty() || owner->processSpace.empty()) {
-    throw std::runtime_error("this run's lock file names no machine, boot or process id space");
+  if (!owner || owner->boot.empty() || owner->processSpace.empty()) {
+    throw std::runtime_error("this run's lock file names no boot or process id space");
   }
   owner->startedSeconds = now() - 600;
   return *owner;
@@ -201,14 +201,16 @@ TEST_F(PosixLockFileTest, ALockFileOfARunThatProvablyEndedIsTakenOverAndGoneAtTh
   init.process = 1;
   LockFileOwner earlierBoot = self;
   earlierBoot.boot = "0a1b2c3d-0000-4000-8000-000000000000";
-  const struct {
+  struct Case {
     const char* what;
     LockFileOwner owner;
-  } cases[] = {{"its process gone", ended},
-               {"its process number this process's, started at another time", reused},
-               {"its process number the first process's", init},
-               {"of an earlier boot, on a local disk", earlierBoot},
-               {"this very process's, a lock it no longer holds", self}};
+  };
+  std::vector<Case> cases{{"its process gone", ended},
+                          {"its process number this process's, started at another time", reused},
+                          {"its process number the first process's", init},
+                          {"this very process's, a lock it no longer holds", self}};
+  // Only a machine id tells this machine's earlier boot from another machine's.
+  if (!self.machine.empty()) cases.push_back({"of an earlier boot, on a local disk", earlierBoot});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     dir.writeText(kLockFileName, lockFileText(c.owner));
@@ -224,15 +226,15 @@ TEST_F(PosixLockFileTest, ALockFileOfARunThatProvablyEndedIsTakenOverAndGoneAtTh
   }
 }
 
-// What no run may take: a lock of a running run here, of another machine
-// (whose processes this one cannot see) whatever its name, of another process id space, of an
-// earlier version that names no machine id, and a file that names no run. Each is refused and
-// left byte for byte.
+// What no run may take: a lock of a running run here, of another machine (whose processes this
+// one cannot see) whatever its name, of another process id space, of an earlier version that
+// names no machine id, and a file that names no run. Each is refused and left byte for byte.
 TEST_F(PosixLockFileTest, ALockFileItCannotTakeIsRefusedAndLeftAsItIs) {
   const LockFileOwner self = thisRun();
   const RunningRun running;
   LockFileOwner otherMachine = self;
   otherMachine.machine = "0123456789abcdef0123456789abcdef";
+  otherMachine.boot = "0a1b2c3d-0000-4000-8000-000000000000";
   LockFileOwner otherSpace = self;
   otherSpace.processSpace = "4026532999";
   otherSpace.process = endedProcess();
@@ -249,7 +251,7 @@ TEST_F(PosixLockFileTest, ALockFileItCannotTakeIsRefusedAndLeftAsItIs) {
       {"a running run's", lockFileText(running.owner()), LockHolder::Kind::kRun,
        Standing::kRunning},
       {"another machine's of this name", lockFileText(otherMachine), LockHolder::Kind::kRun,
-       Standing::kOtherMachineOfThisName},
+       self.machine.empty() ? Standing::kUnknownMachine : Standing::kOtherMachineOfThisName},
       {"another process id space's", lockFileText(otherSpace), LockHolder::Kind::kRun,
        Standing::kOtherProcessSpace},
       {"an earlier version's", earlierVersion, LockHolder::Kind::kRun, Standing::kUnknownMachine},
@@ -280,6 +282,7 @@ TEST_F(PosixLockFileTest, AFailedCreateWithALockFileThereAfterAllIsRefused) {
   ASSERT_GE(directory, 0);
   LockFileOwner theirs = thisRun();
   theirs.machine = "0123456789abcdef0123456789abcdef";
+  theirs.boot = "0a1b2c3d-0000-4000-8000-000000000000";
   theirs.host = "node-2";
   for (const int error : {EPERM, EACCES, EROFS, EIO}) {
     SCOPED_TRACE(error);
@@ -293,7 +296,8 @@ TEST_F(PosixLockFileTest, AFailedCreateWithALockFileThereAfterAllIsRefused) {
       PosixLockFile::take(directory, dir.path().string(), steps);
       ADD_FAILURE() << "locked";
     } catch (const DirectoryHeld& held) {
-      EXPECT_EQ(held.holder().standing, LockHolder::Standing::kOtherMachine);
+      EXPECT_EQ(held.holder().kind, LockHolder::Kind::kRun);
+      EXPECT_EQ(held.holder().host, "node-2");
     }
     EXPECT_EQ(lockText(), lockFileText(theirs));
     std::filesystem::remove(dir.path() / kLockFileName);
@@ -417,6 +421,7 @@ TEST_F(PosixLockFileTest, TheProgramSaysTrulyWhoHoldsTheLock) {
   LockFileOwner otherMachine = thisRun();
   otherMachine.host = "node-2";
   otherMachine.machine = "0123456789abcdef0123456789abcdef";
+  otherMachine.boot = "0a1b2c3d-0000-4000-8000-000000000000";
   otherMachine.process = 4711;
   otherMachine.startedSeconds = now() - 180;
   dir.writeText(kLockFileName, lockFileText(otherMachine));

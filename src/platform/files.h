@@ -165,7 +165,8 @@ struct LockHolder {
     kOtherMachineOfThisName,
     // Of another machine.
     kOtherMachine,
-    // Of a version that named no machine id: its machine cannot be told.
+    // Its machine cannot be told: the file names no machine id and boot (an earlier version's),
+    // or this machine or the file's has no machine id, and the boots differ.
     kUnknownMachine,
   };
   Kind kind = Kind::kLocalLock;

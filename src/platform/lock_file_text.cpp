@@ -53,7 +53,7 @@ std::optional<LockFileOwner> readLockFileText(std::string_view text) {
   const auto startedSeconds = numberIn(*started);
   if (!processNumber || *processNumber <= 0 || !startedSeconds) return std::nullopt;
   LockFileOwner owner{std::string(*host), "", "", "", *processNumber, 0, *startedSeconds};
-  // A file of an earlier version names no machine id, and its run stays another machine's.
+  // A file of an earlier version names no machine id nor boot: whose it is cannot be told.
   const auto machine = fieldOf(text, "machine");
   if (!machine) return owner;
   const auto boot = fieldOf(text, "boot");
@@ -83,33 +83,40 @@ LockHolder::Standing standingOfProcess(const LockFileOwner& owner, const LockJud
   return LockHolder::Standing::kRunning;
 }
 
-// Windows keeps no boot id: its runs give the boot's time in seconds, worked out from the clock
-// and the time since the boot, which drift apart a little. Such times match up to half a minute
-// apart; no machine boots twice in that time and runs a program in between.
-bool sameBoot(const std::string& a, const std::string& b) {
-  if (a.empty() || b.empty()) return false;
-  const auto timeA = numberIn(a);
-  const auto timeB = numberIn(b);
-  if (timeA && timeB) return *timeA - *timeB <= 30 && *timeB - *timeA <= 30;
-  return a == b;
+// Whether two runs are in one running system: one boot of one kernel. A boot id is drawn at
+// random at each boot, so no other machine has it, not even one whose disk was copied from this
+// one's. Windows keeps none: its runs give the boot's time in seconds instead, worked out from
+// the clock and the time since the boot, which drift apart a little; such times match up to half
+// a minute apart, and only on machines of the same machine id, since other machines boot at the
+// same time too.
+bool sameRunningSystem(const LockFileOwner& a, const LockFileOwner& b) {
+  if (a.boot.empty() || b.boot.empty()) return false;
+  const auto timeA = numberIn(a.boot);
+  const auto timeB = numberIn(b.boot);
+  if (!timeA || !timeB) return a.boot == b.boot;
+  return !a.machine.empty() && a.machine == b.machine && *timeA - *timeB <= 30 &&
+         *timeB - *timeA <= 30;
 }
 
 LockHolder::Standing standingOf(const LockFileOwner& owner, const LockJudge& judge) {
   using Standing = LockHolder::Standing;
   const LockFileOwner& self = judge.self;
-  if (owner.machine.empty()) return Standing::kUnknownMachine;
-  if (self.machine.empty() || owner.machine != self.machine) {
+  if (owner.machine.empty() && owner.boot.empty()) return Standing::kUnknownMachine;
+  const bool machinesKnown = !owner.machine.empty() && !self.machine.empty();
+  if (machinesKnown && owner.machine != self.machine) {
     return owner.host == self.host ? Standing::kOtherMachineOfThisName : Standing::kOtherMachine;
   }
-  // A machine whose disk was copied from another has its machine id too: only the boot id tells
-  // one running system from the other, and on a share an earlier boot of this machine looks just
-  // like such a twin running now.
-  if (!sameBoot(owner.boot, self.boot)) {
-    if (owner.boot.empty() || self.boot.empty()) return Standing::kEarlierBootOrTwin;
-    return judge.localFileSystem ? Standing::kEarlierBoot : Standing::kEarlierBootOrTwin;
+  if (sameRunningSystem(owner, self)) {
+    if (owner.processSpace != self.processSpace) return Standing::kOtherProcessSpace;
+    return standingOfProcess(owner, judge);
   }
-  if (owner.processSpace != self.processSpace) return Standing::kOtherProcessSpace;
-  return standingOfProcess(owner, judge);
+  if (!machinesKnown) return Standing::kUnknownMachine;
+  // A machine whose disk was copied from another has its machine id too: on a share an earlier
+  // boot of this machine looks just like such a twin running now.
+  if (owner.boot.empty() || self.boot.empty() || !judge.localFileSystem) {
+    return Standing::kEarlierBootOrTwin;
+  }
+  return Standing::kEarlierBoot;
 }
 
 }  // namespace

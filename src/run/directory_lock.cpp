@@ -49,8 +49,9 @@ std::string notTakenBecause(const LockHolder& holder, const std::string& removeB
              "processes this one cannot see: " +
              removeByHand;
     case Standing::kUnknownMachine:
-      return "The file names no machine id (a lock of an earlier version), so its machine cannot "
-             "be told and it is never taken for ended: " +
+      return "Its machine cannot be told (the file names no machine id, as those of earlier "
+             "versions do, or one of the two machines has none), so it is never taken for "
+             "ended: " +
              removeByHand;
     case Standing::kOtherProcessSpace:
       return "That process is of this machine in another process id space (a container, or a "

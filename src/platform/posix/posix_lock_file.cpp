@@ -45,10 +45,19 @@ std::string firstLineOf(const char* path) {
   return line;
 }
 
+// Whether the text is a machine id: 32 hexadecimal digits. A system not yet booted once keeps
+// "uninitialized" there, which many machines share.
+bool isMachineId(const std::string& text) {
+  return text.size() == 32 && text.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
 // The machine id systemd and D-Bus keep (machine-id(5)); "" where there is none.
 std::string machineId() {
-  std::string id = firstLineOf("/etc/machine-id");
-  return id.empty() ? firstLineOf("/var/lib/dbus/machine-id") : id;
+  for (const char* path : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
+    const std::string id = firstLineOf(path);
+    if (isMachineId(id)) return id;
+  }
+  return "";
 }
 
 // This process's pid namespace: its inode number, as the link "pid:[4026531836]" names it.
