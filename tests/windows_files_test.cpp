@@ -205,6 +205,20 @@ TEST_F(WindowsFilesTest, ASecondLockOnADirectoryIsRefusedWhileTheFirstIsHeld) {
   EXPECT_TRUE(again) << "free again once the first is dropped";
 }
 
+// The text of a file another process holds open for writing, read as a run reads one.
+std::string heldText(const std::string& path) {
+  HANDLE file = CreateFileW(wideName("read", path).c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return "";
+  std::string text(4096, '\0');
+  DWORD got = 0;
+  if (!ReadFile(file, text.data(), static_cast<DWORD>(text.size()), &got, nullptr)) got = 0;
+  CloseHandle(file);
+  text.resize(got);
+  return text;
+}
+
 // A grtbook.lck the run did not create is never deleted: a file of another program (or a
 // configuration file of that name) is refused and kept; one left by an ended run of this machine
 // is taken over, and kept at the end too.
@@ -221,8 +235,7 @@ TEST_F(WindowsFilesTest, ALockFileTheRunDidNotCreateIsNeverDeleted) {
   {
     std::unique_ptr<DirectoryLock> own = files.openDirectory(scratch.path().string())->lock();
     EXPECT_TRUE(own->holdsLockFile());
-    const std::vector<std::uint8_t> text = scratch.readBytes(kLockFileName);
-    self = readLockFileText(std::string(text.begin(), text.end()));
+    self = readLockFileText(heldText(scratch.file(kLockFileName)));
   }
   ASSERT_TRUE(self.has_value());
   EXPECT_FALSE(self->machine.empty());
