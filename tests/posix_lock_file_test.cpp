@@ -122,7 +122,8 @@ std::string asNobody(const std::function<std::string()>& step, mode_t mask = 022
   ::close(pipe[1]);
   std::string said;
   char buffer[512];
-  for (ssize_t got; (got = ::read(pipe[0], buffer, sizeof buffer)) > 0;) said.append(buffer, got);
+  for (ssize_t got; (got = ::read(pipe[0], buffer, sizeof buffer)) > 0;)
+    said.append(buffer, static_cast<std::size_t>(got));
   ::close(pipe[0]);
   ::waitpid(child, nullptr, 0);
   return said;
