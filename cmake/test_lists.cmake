@@ -48,6 +48,7 @@ set(GRTBOOK_PORTABLE_TESTS
   tests/conversion_estimate_test.cpp
   tests/cp437_test.cpp
   tests/date_code_test.cpp
+  tests/directory_lock_test.cpp
   tests/door_config_test.cpp
   tests/lock_file_text_test.cpp
   tests/message_text_test.cpp

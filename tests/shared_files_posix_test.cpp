@@ -572,7 +572,13 @@ TEST(SharedFilesPosix, EveryDirectoryIsLockedBeforeItsCategoryFilesAreRead) {
   PosixFileSystem posix;
 
   // Another node converts the shared directory: its lock file is there.
-  const std::string othersLock = lockFileText({"node2", 4242, 1765615000});
+  const std::string othersLock = lockFileText({.host = "node2",
+                                               .machine = "0123456789abcdef0123456789abcdef",
+                                               .boot = "5e1f5e1f-0000-4000-8000-000000000002",
+                                               .processSpace = "4026531836",
+                                               .process = 4242,
+                                               .processStart = 1234,
+                                               .startedSeconds = 1765615000});
   dir.writeBytes("shared/grtbook.lck", Bytes(othersLock.begin(), othersLock.end()));
   Outcome held = runIn(dir, posix);
   EXPECT_FALSE(held.end.has_value());

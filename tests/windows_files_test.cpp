@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "platform/errors.h"
+#include "platform/lock_file_text.h"
 #include "platform/paths.h"
 #include "platform/windows/wide_text.h"
 #include "platform/windows/windows_error.h"
@@ -204,6 +205,20 @@ TEST_F(WindowsFilesTest, ASecondLockOnADirectoryIsRefusedWhileTheFirstIsHeld) {
   EXPECT_TRUE(again) << "free again once the first is dropped";
 }
 
+// The text of a file another process holds open for writing, read as a run reads one.
+std::string heldText(const std::string& path) {
+  HANDLE file = CreateFileW(wideName("read", path).c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return "";
+  std::string text(4096, '\0');
+  DWORD got = 0;
+  if (!ReadFile(file, text.data(), static_cast<DWORD>(text.size()), &got, nullptr)) got = 0;
+  CloseHandle(file);
+  text.resize(got);
+  return text;
+}
+
 // A grtbook.lck the run did not create is never deleted: a file of another program (or a
 // configuration file of that name) is refused and kept; one left by an ended run of this machine
 // is taken over, and kept at the end too.
@@ -214,18 +229,33 @@ TEST_F(WindowsFilesTest, ALockFileTheRunDidNotCreateIsNeverDeleted) {
   const std::vector<std::uint8_t> kept = dir.readBytes(kLockFileName);
   EXPECT_EQ(std::string(kept.begin(), kept.end()), "PCBoard\r\n");
 
-  wchar_t host[MAX_COMPUTERNAME_LENGTH + 1] = {};
-  DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
-  ASSERT_TRUE(GetComputerNameW(host, &size));
-  // This process's own id in a lock file is a run that has ended.
-  std::string ended = "grtbook lock file: a run converts the card files here\nhost " +
-                      utf8FromWide(std::wstring(host, size)) + "\nprocess " +
-                      std::to_string(GetCurrentProcessId()) + "\nstarted 1\n";
-  dir.writeText(kLockFileName, ended);
+  // This run's own lock file names this machine, boot and process, started when it was.
+  test::TempDir scratch;
+  std::optional<LockFileOwner> self;
+  {
+    std::unique_ptr<DirectoryLock> own = files.openDirectory(scratch.path().string())->lock();
+    EXPECT_TRUE(own->holdsLockFile());
+    self = readLockFileText(heldText(scratch.file(kLockFileName)));
+  }
+  ASSERT_TRUE(self.has_value());
+  EXPECT_FALSE(self->machine.empty());
+  // Its own number with another start is a process that ended and whose number came round.
+  LockFileOwner ended = *self;
+  ended.processStart += 1;
+  dir.writeText(kLockFileName, lockFileText(ended));
   std::unique_ptr<DirectoryLock> lock = files.openDirectory(directory)->lock();
   ASSERT_TRUE(lock);
+  EXPECT_TRUE(lock->holdsLockFile());
   lock.reset();
   EXPECT_TRUE(dir.exists(kLockFileName)) << "taken over, not created: kept";
+
+  // One of another machine that nobody holds open is still refused and kept.
+  LockFileOwner otherMachine = *self;
+  otherMachine.machine = "{00000000-0000-0000-0000-000000000000}";
+  dir.writeText(kLockFileName, lockFileText(otherMachine));
+  EXPECT_THROW(files.openDirectory(directory)->lock(), DirectoryHeld);
+  const std::vector<std::uint8_t> left = dir.readBytes(kLockFileName);
+  EXPECT_EQ(std::string(left.begin(), left.end()), lockFileText(otherMachine));
 }
 
 TEST_F(WindowsFilesTest, ExamineTellsFilesApartByIdentityAndSeesEachWrite) {

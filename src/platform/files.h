@@ -117,8 +117,9 @@ class TextFile {
 class DirectoryLock {
  public:
   virtual ~DirectoryLock() = default;
-  // Whether this run created the lock file (kLockFileName) in the directory, which every node
-  // sees; false where none could be made.
+  // Whether this run holds a lock file (kLockFileName) in the directory, which the runs of other
+  // machines see; false where this user could make no file there, so that the lock keeps out
+  // only the runs of this machine.
   virtual bool holdsLockFile() const = 0;
 };
 
@@ -139,14 +140,54 @@ struct LockHolder {
     kRun,
     // A lock file is there that names no run: one being written, or another program's file.
     kUnknownFile,
+    // A lock file is there that this user cannot read: whose it is cannot be told.
+    kUnreadable,
+  };
+  // What a lock file of kRun proves of its run, judged by machine id, boot id, process id space,
+  // process id and the process's start time; the host name proves nothing.
+  enum class Standing {
+    // A process of this machine, boot and process id space, started when the run's did.
+    kRunning,
+    // Of this machine, boot and process id space, and no process has its number now.
+    kEnded,
+    // Of this machine, boot and process id space, and its number is now another process's,
+    // started at another time: the run has ended.
+    kNumberReused,
+    // Of an earlier boot of this machine, on a file system only this machine reaches.
+    kEarlierBoot,
+    // Of this machine's id and another boot, on a share: an earlier boot of this machine, or a
+    // machine whose system was copied from this one's and that runs now. No share tells which.
+    kEarlierBootOrTwin,
+    // Of this machine and boot, in another process id space (a container, a run under unshare),
+    // whose processes this run cannot see.
+    kOtherProcessSpace,
+    // Of another machine that has this machine's name.
+    kOtherMachineOfThisName,
+    // Of another machine.
+    kOtherMachine,
+    // Its machine cannot be told: the file names no machine id and boot (an earlier version's),
+    // or this machine or the file's has no machine id, and the boots differ.
+    kUnknownMachine,
   };
   Kind kind = Kind::kLocalLock;
   std::string lockFile;  // the lock file as messages name it
   std::string host;
   std::int64_t process = 0;
   std::int64_t ageSeconds = 0;
-  bool thisHost = false;  // the run is of this machine
-  bool running = false;   // and its process is running
+  Standing standing = Standing::kUnknownMachine;  // with kRun
+  // With kRun of a run that has ended, when this user may not remove the lock file: the system's
+  // reason, and the user the file belongs to.
+  std::string notRemovable;
+  std::string fileOwner;
+  std::string unreadable;  // with kUnreadable: the system's reason
+
+  // Provably a run that has ended, so that its lock file may be taken over.
+  bool ended() const {
+    return kind == Kind::kRun &&
+           (standing == Standing::kEnded || standing == Standing::kNumberReused ||
+            standing == Standing::kEarlierBoot);
+  }
+  bool running() const { return kind == Kind::kRun && standing == Standing::kRunning; }
 };
 
 // Thrown by Directory::lock when another holds the lock.
@@ -204,8 +245,8 @@ class Directory {
   // machine and on every other that reaches the directory: the lock file kLockFileName, created
   // here and removed again as the lock is dropped, unless it is no longer this run's. Throws
   // DirectoryHeld when another holds it. Where this user can create no file here, the lock keeps
-  // out only the runs of this machine: such a run writes nothing here either. The lock lasts as
-  // long as it lives, whether this handle does or not.
+  // out only the runs of this machine, and holds no lock file (DirectoryLock::holdsLockFile). The
+  // lock lasts as long as it lives, whether this handle does or not.
   virtual std::unique_ptr<DirectoryLock> lock() = 0;
 };
 

@@ -5,6 +5,7 @@
 // runs of every node see. It is created exclusively (O_CREAT | O_EXCL, which NFS, SMB and SFTP
 // servers carry out themselves), so of two runs that create it at once one fails.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,13 +14,25 @@
 
 namespace grt {
 
+// Where a test steps into the taking of a lock file: an injected failure of the create, and
+// another run's step between the judging of a lock file found and its moving aside.
+struct LockFileSteps {
+  // Stands for the exclusive create: a descriptor, or -1 with errno set.
+  std::function<int()> create;
+  std::function<void()> beforeMovingAside;
+};
+
 class PosixLockFile {
  public:
   // Creates the lock file in `directory` (a descriptor; `path` names it in messages). A lock file
-  // left by a run of this machine whose process no longer exists is taken over; any other is
-  // left alone and DirectoryHeld thrown, naming what it says. Returns nullptr when this user may
-  // create no file there: such a run writes nothing there either.
-  static std::unique_ptr<PosixLockFile> take(int directory, const std::string& path);
+  // whose run provably ended is taken over: one of this machine, boot and process id space whose
+  // process is gone or started at another time, or one of an earlier boot of this machine on a
+  // local file system. Any other is left alone and DirectoryHeld thrown, naming what it says. When
+  // the create fails in any other way and no lock file is there after all, returns nullptr where
+  // this user may create no file there (such a run writes nothing there either), and throws
+  // otherwise.
+  static std::unique_ptr<PosixLockFile> take(int directory, const std::string& path,
+                                             const LockFileSteps& steps = {});
 
   PosixLockFile(const PosixLockFile&) = delete;
   PosixLockFile& operator=(const PosixLockFile&) = delete;
@@ -33,8 +46,8 @@ class PosixLockFile {
   std::string text_;
 };
 
-// Who the lock file in `directory` says holds it, when that is a running process of this machine;
-// nullopt when there is no such file or it says anything else.
+// Who the lock file in `directory` says holds it, when that is a running process of this machine,
+// boot and process id space; nullopt when there is no such file or it says anything else.
 std::optional<LockHolder> runningLockFileHolder(int directory, const std::string& path);
 
 }  // namespace grt

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "platform/lock_file_text.h"
 #include "platform/windows/wide_text.h"
@@ -37,28 +38,87 @@ std::string hostName() {
   return utf8FromWide(std::wstring(name, size));
 }
 
-// Seconds since 1970 (UTC), from the system's 100-nanosecond ticks since 1601.
+// A FILETIME as one number of 100-nanosecond ticks since 1601.
+std::int64_t ticksOf(const FILETIME& time) {
+  return static_cast<std::int64_t>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) |
+                                   time.dwLowDateTime);
+}
+
+// Seconds since 1970 (UTC).
 std::int64_t now() {
   FILETIME time{};
   GetSystemTimeAsFileTime(&time);
-  const std::uint64_t ticks =
-      (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
-  return static_cast<std::int64_t>(ticks / 10'000'000ULL) - 11'644'473'600LL;
+  return ticksOf(time) / 10'000'000LL - 11'644'473'600LL;
 }
 
-// Whether a process of this machine has that id and has not ended. A process of another user
-// that may not be asked is running all the same. This process's own id is a run that ended.
-bool processRunning(std::int64_t process) {
+// The id Windows gives its installation (MachineGuid), read from the 64-bit registry whatever
+// this program's own width; "" where there is none.
+std::string machineId() {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Cryptography", 0,
+                    KEY_QUERY_VALUE | KEY_WOW64_64KEY, &key) != ERROR_SUCCESS) {
+    return "";
+  }
+  wchar_t value[64] = {};
+  DWORD type = 0;
+  DWORD size = sizeof value - sizeof value[0];
+  const LONG result =
+      RegQueryValueExW(key, L"MachineGuid", nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
+  RegCloseKey(key);
+  if (result != ERROR_SUCCESS || type != REG_SZ) return "";
+  return utf8FromWide(value);  // ends within the buffer: it was read into one size shorter
+}
+
+// Windows keeps no boot id: the boot's time in seconds since 1970 stands for it, the clock less
+// the time since the boot. The two drift apart a little, which the judging allows for.
+std::string bootId() {
+  return std::to_string(now() - static_cast<std::int64_t>(GetTickCount64() / 1000));
+}
+
+// When a process started, in 100-nanosecond ticks since 1601; nullopt when it cannot be asked.
+std::optional<std::int64_t> creationTime(HANDLE process) {
+  FILETIME created{}, exited{}, kernel{}, user{};
+  if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) return std::nullopt;
+  return ticksOf(created);
+}
+
+// This run as its lock file names it. Windows has a single process id space.
+LockFileOwner thisRun() {
+  return {hostName(),
+          machineId(),
+          bootId(),
+          "",
+          static_cast<std::int64_t>(GetCurrentProcessId()),
+          creationTime(GetCurrentProcess()).value_or(0),
+          now()};
+}
+
+// A process of this machine, if it has that id and has not ended. One of another user that may
+// not be asked exists all the same. This process's own lock file is one it no longer holds: it
+// never locks a directory twice.
+ProcessSeen lookAt(std::int64_t process) {
   if (process == static_cast<std::int64_t>(GetCurrentProcessId()) || process > 0xFFFFFFFFLL) {
-    return false;
+    return {};
   }
   HANDLE handle =
       OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(process));
-  if (handle == nullptr) return GetLastError() == ERROR_ACCESS_DENIED;
+  if (handle == nullptr) return {GetLastError() == ERROR_ACCESS_DENIED, std::nullopt};
   DWORD code = 0;
-  const bool running = GetExitCodeProcess(handle, &code) && code == STILL_ACTIVE;
+  ProcessSeen seen;
+  seen.exists = GetExitCodeProcess(handle, &code) && code == STILL_ACTIVE;
+  if (seen.exists) seen.start = creationTime(handle);
   CloseHandle(handle);
-  return running;
+  return seen;
+}
+
+// Whether only this machine reaches the open file: on a drive of its own, not a network share
+// (which the final path names by \\?\UNC\).
+bool onLocalFileSystem(HANDLE file) {
+  wchar_t path[MAX_PATH + 16] = {};
+  const DWORD length =
+      GetFinalPathNameByHandleW(file, path, MAX_PATH + 16, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  if (length == 0 || length >= MAX_PATH + 16) return false;
+  return !std::wstring_view(path, length).starts_with(L"\\\\?\\UNC\\");
 }
 
 std::string readAll(HANDLE handle) {
@@ -122,8 +182,12 @@ class WindowsLockFile : public DirectoryLock {
   bool created_;
 };
 
-LockHolder holderOf(const std::string& text, const std::string& lockName) {
-  return lockHolderOf(text, lockName, hostName(), now(), processRunning);
+// `file`, when given, is the lock file, open: a file that cannot be opened is judged as on a
+// share, where no run is taken for an earlier boot's.
+LockHolder holderOf(const std::string& text, const std::string& lockName,
+                    HANDLE file = INVALID_HANDLE_VALUE) {
+  const bool local = file != INVALID_HANDLE_VALUE && onLocalFileSystem(file);
+  return lockHolderOf(text, lockName, {thisRun(), now(), local, lookAt});
 }
 
 [[noreturn]] void refuse(LockHolder holder) { throw DirectoryHeld(std::move(holder)); }
@@ -133,8 +197,7 @@ LockHolder holderOf(const std::string& text, const std::string& lockName) {
 std::unique_ptr<DirectoryLock> lockWithFile(const std::string& lockName,
                                             const std::string& directory) {
   const std::wstring wide = wideName("lock the directory", lockName);
-  const std::string text =
-      lockFileText({hostName(), static_cast<std::int64_t>(GetCurrentProcessId()), now()});
+  const std::string text = lockFileText(thisRun());
   for (std::size_t attempt = 0;; ++attempt) {
     const bool lastAttempt = attempt == kRetryMilliseconds.size();
     HANDLE handle =
@@ -159,7 +222,7 @@ std::unique_ptr<DirectoryLock> lockWithFile(const std::string& lockName,
         if (openError == ERROR_SHARING_VIOLATION) {
           // Held open: by a run, here or on another node, or by another program.
           LockHolder holder = holderOf(readHeld(wide).value_or(""), lockName);
-          if (holder.kind != LockHolder::Kind::kRun || !holder.running) {
+          if (!holder.running()) {
             holder.kind = LockHolder::Kind::kHeldOpen;
           }
           refuse(holder);
@@ -175,8 +238,8 @@ std::unique_ptr<DirectoryLock> lockWithFile(const std::string& lockName,
         throwSystemError("open the lock file", lockName, openError);
       }
       // Nobody holds it open.
-      const LockHolder holder = holderOf(readAll(handle), lockName);
-      if (holder.kind == LockHolder::Kind::kRun && holder.thisHost && !holder.running) {
+      const LockHolder holder = holderOf(readAll(handle), lockName, handle);
+      if (holder.ended()) {
         if (!writeText(handle, text)) {
           const DWORD writeError = GetLastError();
           CloseHandle(handle);
@@ -188,8 +251,9 @@ std::unique_ptr<DirectoryLock> lockWithFile(const std::string& lockName,
       refuse(holder);
     }
     const bool lockFileThere = GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES;
-    if (error == ERROR_ACCESS_DENIED && lockFileThere) {
-      // Being deleted as its last holder lets go, or a directory of that name.
+    if (lockFileThere) {
+      // Being deleted as its last holder lets go, or a directory of that name. Whatever the
+      // create said, a lock file there is another's: no run goes on without a look at it.
       if (lastAttempt) refuse(holderOf("", lockName));
       Sleep(kRetryMilliseconds[attempt]);
       continue;
