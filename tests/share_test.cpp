@@ -176,11 +176,11 @@ TEST_F(ShareTest, TheDoorsCardTakenOnTheOtherNodeIsNeverLost) {
 // second of the file's last change: header, size and time stay as they were, and only the bytes
 // tell. Tried a few times, as the door may come at any point of the conversion.
 TEST_F(ShareTest, ACardEditedInPlaceOnTheOtherNodeInTheSameSecondIsNeverLost) {
-  test::SshShare share;
   constexpr int kCards = 24;
   for (const char letter : {'X', 'Y', 'Z'}) {
     SCOPED_TRACE(std::string("the door writes ") + letter);
-    for (const auto& entry : fs::directory_iterator(share.server())) fs::remove(entry.path());
+    // A share of its own each time: node 1's caches hold nothing of the try before.
+    test::SshShare share;
     writeDatabase(share.server(), kCards);
     // Whole seconds, as the share gives them, so that the door's edit can keep the time exactly.
     const struct timespec wholeSecond[2] = {{1700000000, 0}, {1700000000, 0}};
