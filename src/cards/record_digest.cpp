@@ -17,17 +17,17 @@ constexpr std::uint64_t kPrime3 = 0x165667B19E3779F9ULL;
 constexpr std::uint64_t kPrime4 = 0x85EBCA77C2B2AE63ULL;
 constexpr std::uint64_t kPrime5 = 0x27D4EB2F165667C5ULL;
 
-// Little-endian, whatever the host's order; compilers make one load of it.
-std::uint64_t read64(const std::uint8_t* bytes) {
-  std::uint64_t value = 0;
-  for (int i = 7; i >= 0; --i) value = (value << 8) | bytes[i];
-  return value;
+// Little-endian, whatever the host's order. Written out byte by byte, which compilers turn into
+// one load (a loop they may leave as eight, which costs the digest most of its speed).
+std::uint64_t read64(const std::uint8_t* b) {
+  return std::uint64_t{b[0]} | std::uint64_t{b[1]} << 8 | std::uint64_t{b[2]} << 16 |
+         std::uint64_t{b[3]} << 24 | std::uint64_t{b[4]} << 32 | std::uint64_t{b[5]} << 40 |
+         std::uint64_t{b[6]} << 48 | std::uint64_t{b[7]} << 56;
 }
 
-std::uint64_t read32(const std::uint8_t* bytes) {
-  std::uint64_t value = 0;
-  for (int i = 3; i >= 0; --i) value = (value << 8) | bytes[i];
-  return value;
+std::uint64_t read32(const std::uint8_t* b) {
+  return std::uint64_t{b[0]} | std::uint64_t{b[1]} << 8 | std::uint64_t{b[2]} << 16 |
+         std::uint64_t{b[3]} << 24;
 }
 
 std::uint64_t mixIn(std::uint64_t lane, std::uint64_t input) {
