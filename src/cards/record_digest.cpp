@@ -17,18 +17,20 @@ constexpr std::uint64_t kPrime3 = 0x165667B19E3779F9ULL;
 constexpr std::uint64_t kPrime4 = 0x85EBCA77C2B2AE63ULL;
 constexpr std::uint64_t kPrime5 = 0x27D4EB2F165667C5ULL;
 
-// Little-endian, whatever the host's order. Written out byte by byte, which compilers turn into
-// one load (a loop they may leave as eight, which costs the digest most of its speed).
-std::uint64_t read64(const std::uint8_t* b) {
-  return std::uint64_t{b[0]} | std::uint64_t{b[1]} << 8 | std::uint64_t{b[2]} << 16 |
-         std::uint64_t{b[3]} << 24 | std::uint64_t{b[4]} << 32 | std::uint64_t{b[5]} << 40 |
-         std::uint64_t{b[6]} << 48 | std::uint64_t{b[7]} << 56;
+// Little-endian, whatever the host's order: a plain load where that is the host's order, since
+// the digest's speed is in it.
+std::uint64_t readLittleEndian(const std::uint8_t* bytes, std::size_t width) {
+  std::uint64_t value = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&value, bytes, width);
+  } else {
+    for (std::size_t i = width; i > 0; --i) value = (value << 8) | bytes[i - 1];
+  }
+  return value;
 }
 
-std::uint64_t read32(const std::uint8_t* b) {
-  return std::uint64_t{b[0]} | std::uint64_t{b[1]} << 8 | std::uint64_t{b[2]} << 16 |
-         std::uint64_t{b[3]} << 24;
-}
+std::uint64_t read64(const std::uint8_t* bytes) { return readLittleEndian(bytes, 8); }
+std::uint64_t read32(const std::uint8_t* bytes) { return readLittleEndian(bytes, 4); }
 
 std::uint64_t mixIn(std::uint64_t lane, std::uint64_t input) {
   return std::rotl(lane + input * kPrime2, 31) * kPrime1;
@@ -44,9 +46,16 @@ std::array<std::uint64_t, 4> ByteDigest::initialLanes() {
   return {kPrime1 + kPrime2, kPrime2, 0, 0 - kPrime1};
 }
 
-void ByteDigest::addStripe(const std::uint8_t* stripe) {
-  for (std::size_t i = 0; i < lanes_.size(); ++i)
-    lanes_[i] = mixIn(lanes_[i], read64(stripe + 8 * i));
+void ByteDigest::addStripes(const std::uint8_t* stripes, std::size_t count) {
+  // The four lanes in locals, so that they stay in registers from stripe to stripe.
+  auto [a, b, c, d] = lanes_;
+  for (; count > 0; --count, stripes += kStripeLength) {
+    a = mixIn(a, read64(stripes));
+    b = mixIn(b, read64(stripes + 8));
+    c = mixIn(c, read64(stripes + 16));
+    d = mixIn(d, read64(stripes + 24));
+  }
+  lanes_ = {a, b, c, d};
 }
 
 void ByteDigest::add(std::span<const std::uint8_t> bytes) {
@@ -54,25 +63,26 @@ void ByteDigest::add(std::span<const std::uint8_t> bytes) {
   const std::uint8_t* next = bytes.data();
   std::size_t left = bytes.size();
   if (pendingLength_ > 0) {
-    const std::size_t taken = std::min(left, pending_.size() - pendingLength_);
+    const std::size_t taken = std::min(left, kStripeLength - pendingLength_);
     std::memcpy(pending_.data() + pendingLength_, next, taken);
     pendingLength_ += taken;
     next += taken;
     left -= taken;
-    if (pendingLength_ < pending_.size()) return;
-    addStripe(pending_.data());
+    if (pendingLength_ < kStripeLength) return;
+    addStripes(pending_.data(), 1);
     pendingLength_ = 0;
   }
-  for (; left >= pending_.size(); left -= pending_.size(), next += pending_.size()) {
-    addStripe(next);
-  }
+  const std::size_t stripes = left / kStripeLength;
+  addStripes(next, stripes);
+  next += stripes * kStripeLength;
+  left -= stripes * kStripeLength;
   if (left > 0) std::memcpy(pending_.data(), next, left);
   pendingLength_ = left;
 }
 
 std::uint64_t ByteDigest::value() const {
   std::uint64_t hash = 0;
-  if (length_ >= pending_.size()) {
+  if (length_ >= kStripeLength) {
     hash = std::rotl(lanes_[0], 1) + std::rotl(lanes_[1], 7) + std::rotl(lanes_[2], 12) +
            std::rotl(lanes_[3], 18);
     for (std::uint64_t lane : lanes_) hash = mergeLane(hash, lane);

@@ -26,10 +26,12 @@ class ByteDigest {
   std::uint64_t value() const;
 
  private:
-  void addStripe(const std::uint8_t* stripe);
+  static constexpr std::size_t kStripeLength = 32;  // a 64-bit word for each of the four lanes
+
+  void addStripes(const std::uint8_t* stripes, std::size_t count);
 
   std::array<std::uint64_t, 4> lanes_ = initialLanes();
-  std::array<std::uint8_t, 32> pending_{};  // the start of a stripe not yet added
+  std::array<std::uint8_t, kStripeLength> pending_{};  // the start of a stripe not yet added
   std::size_t pendingLength_ = 0;
   std::uint64_t length_ = 0;
 
