@@ -17,8 +17,8 @@ constexpr std::uint64_t kPrime3 = 0x165667B19E3779F9ULL;
 constexpr std::uint64_t kPrime4 = 0x85EBCA77C2B2AE63ULL;
 constexpr std::uint64_t kPrime5 = 0x27D4EB2F165667C5ULL;
 
-// Little-endian, whatever the host's order: a plain load where that is the host's order, since
-// the digest's speed is in it.
+// Little-endian, whatever the host's order; a plain load where the host is little-endian, as the
+// digest's speed depends on it.
 std::uint64_t readLittleEndian(const std::uint8_t* bytes, std::size_t width) {
   std::uint64_t value = 0;
   if constexpr (std::endian::native == std::endian::little) {
