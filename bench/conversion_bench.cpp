@@ -69,7 +69,8 @@ void writeThirtyCategories() {
 }
 
 // The pass of a backdated run over thirty categories of 5,000 records: every card is stamped
-// without a wait, so only the files' work is left, each file synced and renamed into place.
+// without a wait, so only the files' work is left, each file synced, read whole once more for the
+// last look, and renamed into place.
 void BM_BackdatedPass(benchmark::State& state) {
   test::WorkingDirectory inside(benchDirectory("backdated"));
   PosixFileSystem files;

@@ -54,6 +54,7 @@ set(GRTBOOK_PORTABLE_TESTS
   tests/message_text_test.cpp
   tests/paths_test.cpp
   tests/prompt_test.cpp
+  tests/record_digest_test.cpp
   tests/record_positions_test.cpp
   tests/round_trip_test.cpp
   tests/run_sequence_test.cpp
@@ -68,6 +69,7 @@ set(GRTBOOK_PORTABLE_TESTS
 set(GRTBOOK_POSIX_TESTS
   tests/card_stamps_posix_test.cpp
   tests/category_conversion_posix_test.cpp
+  tests/category_recheck_posix_test.cpp
   tests/category_links_posix_test.cpp
   tests/cp437_iconv_test.cpp
   tests/downgrade_faults_test.cpp

@@ -46,10 +46,15 @@ TEST_F(CategoryConversionTest, KeepsTheCountedActiveCardsInOrderAndNeverReadsBey
   EXPECT_EQ(records[0].status, 2);
   EXPECT_EQ(records[1].body.bytes, oldCard(1, "first").body.bytes);
   EXPECT_EQ(records[2].body.bytes, oldCard(1, "second").body.bytes);
-  // The file is checked again before the copy; the copy itself reads records 2, 3 and 4 only,
-  // and the last look before the rename the header once more, through an open of its own.
-  auto copy = std::find(logged.log().begin(), logged.log().end(), "create grtbook.tmp");
-  EXPECT_EQ(std::count(copy, logged.log().end(), "read cat1.dat"), 4);
+  // The file is checked again before the copy; the copy itself reads records 2, 3 and 4 only.
+  // Behind its last card the rest of the file (record 5) is read for the digest of every byte,
+  // and the last look before the rename reads the whole file once more, through an open of its
+  // own.
+  const std::vector<std::string>& log = logged.log();
+  auto copy = std::find(log.begin(), log.end(), "create grtbook.tmp");
+  auto lastCard = std::find(log.rbegin(), log.rend(), "write grtbook.tmp").base();
+  EXPECT_EQ(std::count(copy, lastCard, "read cat1.dat"), 3);
+  EXPECT_EQ(std::count(lastCard, log.end(), "read cat1.dat"), 1 + 5);
   EXPECT_FALSE(dir.exists(kTempFileName));
 }
 

@@ -97,6 +97,35 @@ void expectNoLineEndsInSuccess(const std::string& said) {
   }
 }
 
+// Until the temporary file is on the server: cat1.dat has been read and its conversion is under
+// way.
+void waitUntilConverting(const test::SshShare& share, test::PtyRunner& run) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!fs::exists(share.server() / kTempFileName)) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << run.output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+// The door edits the first card's text in place: the same length and count. A share keeps whole
+// seconds, so an edit within the second of the file's last change leaves its time as it was; the
+// time is put back here to make that second certain.
+void doorEditsFirstCardInTheSameSecond(const fs::path& file, char letter) {
+  struct stat before {};
+  ASSERT_EQ(::stat(file.c_str(), &before), 0);
+  int fd = ::open(file.c_str(), O_RDWR);
+  ASSERT_GE(fd, 0) << file;
+  ASSERT_EQ(::pwrite(fd, &letter, 1, kOldRecordLength + 2), 1);
+  ASSERT_EQ(::close(fd), 0);
+  const struct timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+  struct stat after {};
+  ASSERT_EQ(::stat(file.c_str(), &after), 0);
+  ASSERT_EQ(after.st_size, before.st_size);
+  ASSERT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+}
+
 class ShareTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -115,12 +144,7 @@ TEST_F(ShareTest, TheDoorsCardTakenOnTheOtherNodeIsNeverLost) {
   test::PtyRunner run(conversionOn(share.node(1), 8));
   ASSERT_TRUE(run.waitForOutput(kPromptText)) << run.output();
   run.type("P");
-  // The temporary file on the server: cat1.dat has been read and its conversion is under way.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!fs::exists(share.server() / kTempFileName)) {
-    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << run.output();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  ASSERT_NO_FATAL_FAILURE(waitUntilConverting(share, run));
   doorTakesCard(share.node(2) / "cat1.dat");
   const Bytes doorsFile = test::fileBytes(share.server() / "cat1.dat");
 
@@ -146,6 +170,52 @@ TEST_F(ShareTest, TheDoorsCardTakenOnTheOtherNodeIsNeverLost) {
   EXPECT_EQ(converted.size(), (kCards + 2) * 602u);
   EXPECT_EQ(headerCount(converted), kCards + 1);
   EXPECT_TRUE(holdsText(converted, kDoorsCard));
+}
+
+// The door on node 2 overwrites a card's text while node 1 converts its category, within the
+// second of the file's last change: header, size and time stay as they were, and only the bytes
+// tell. Tried a few times, as the door may come at any point of the conversion.
+TEST_F(ShareTest, ACardEditedInPlaceOnTheOtherNodeInTheSameSecondIsNeverLost) {
+  constexpr int kCards = 24;
+  for (const char letter : {'X', 'Y', 'Z'}) {
+    SCOPED_TRACE(std::string("the door writes ") + letter);
+    // A share of its own each time: node 1's caches hold nothing of the try before.
+    test::SshShare share;
+    writeDatabase(share.server(), kCards);
+    // Whole seconds, as the share gives them, so that the door's edit can keep the time exactly.
+    const struct timespec wholeSecond[2] = {{1700000000, 0}, {1700000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (share.server() / "cat1.dat").c_str(), wholeSecond, 0), 0);
+    ASSERT_EQ(fs::file_size(share.node(1) / "cat1.dat"), (kCards + 1) * 594u);
+
+    test::PtyRunner run(conversionOn(share.node(1), 8));
+    ASSERT_TRUE(run.waitForOutput(kPromptText)) << run.output();
+    run.type("P");
+    ASSERT_NO_FATAL_FAILURE(waitUntilConverting(share, run));
+    ASSERT_NO_FATAL_FAILURE(doorEditsFirstCardInTheSameSecond(share.node(2) / "cat1.dat", letter));
+    const Bytes doorsFile = test::fileBytes(share.server() / "cat1.dat");
+    ASSERT_EQ(doorsFile.at(kOldRecordLength + 2), letter);
+
+    std::optional<test::ExitStatus> status = run.waitForExit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(status->exitCode, 1) << status->describe() << run.output();
+    EXPECT_NE(run.output().find("'cat1.dat' changed while it was being converted"),
+              std::string::npos)
+        << run.output();
+    EXPECT_EQ(test::fileBytes(share.server() / "cat1.dat"), doorsFile)
+        << "cat1.dat is as the door left it";
+    EXPECT_FALSE(fs::exists(share.server() / kTempFileName));
+
+    // A run after it carries the edited card.
+    test::PtyRunner again(conversionOn(share.node(1), 100));
+    ASSERT_TRUE(again.waitForOutput(kPromptText)) << again.output();
+    again.type("P");
+    status = again.waitForExit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(status->exitCode, 0) << status->describe() << again.output();
+    const Bytes converted = test::fileBytes(share.server() / "cat1.dat");
+    ASSERT_EQ(converted.size(), (kCards + 1) * 602u);
+    EXPECT_EQ(converted.at(kNewRecordLength + 10), letter);
+  }
 }
 
 // A run waits at its prompt on one node while a second starts on the other, in both orders: the

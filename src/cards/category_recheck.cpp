@@ -28,7 +28,7 @@ DataError changedWhileConverting(const CategoryStatus& category) {
                        stopTheDoor(category.direction));
 }
 
-FreshLook lookAt(RecordFile& file, int recordLength) {
+FreshLook lookAt(DigestedRecordFile& file, int recordLength) {
   FreshLook look;
   look.firstRecord.resize(static_cast<std::size_t>(recordLength));
   file.read(1, look.firstRecord);
@@ -39,7 +39,9 @@ FreshLook lookAt(RecordFile& file, int recordLength) {
 FreshLook lookAfresh(Directory& directory, const std::string& entry, int recordLength) {
   try {
     std::unique_ptr<RecordFile> file = directory.openRecordFile(entry, recordLength);
-    FreshLook look = lookAt(*file, recordLength);
+    DigestedRecordFile digested(*file, recordLength);
+    FreshLook look = lookAt(digested, recordLength);
+    look.digest = digested.wholeFileDigest(look.info.size);
     file->close();
     // The name's own attributes too: the open file is the one the name leads to only if both
     // agree.

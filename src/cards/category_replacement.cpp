@@ -117,10 +117,17 @@ WrittenReplacement writeReplacement(const CategoryStatus& category,
   std::unique_ptr<RecordFile> input = directory.openRecordFile(entry, recordLength);
   const FileInfo read = input->info();
   if (!sameContentsAsBefore(category.info, read)) throw changedWhileConverting(category);
-  const FreshLook asRead = lookAt(*input, recordLength);
+  // Every byte the conversion reads goes into the digest the last look compares, as it is read.
+  DigestedRecordFile digested(*input, recordLength);
+  FreshLook asRead = lookAt(digested, recordLength);
   TemporaryFile output(directory, layoutRecordLength(layoutConvertedTo(category.direction)), read,
                        input->extendedAttributes());
-  writeRecords(*input, output.records(), category);
+  writeRecords(digested, output.records(), category);
+  try {
+    asRead.digest = digested.wholeFileDigest(read.size);
+  } catch (const DataError&) {
+    throw changedWhileConverting(category);  // cut short, or grown behind what was read
+  }
   input->close();
   return {std::move(output), asRead};
 }

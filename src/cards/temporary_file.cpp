@@ -58,9 +58,10 @@ void TemporaryFile::commit(const CategoryStatus& category, const FreshLook& asRe
   file_->close();
   file_.reset();
 
-  // The last look before the rename, as close to it as it can be, and past every cache: the
-  // header's count through a fresh open, the size and time asked of the file system anew. What
-  // the door writes in the moment between the two is the one change that cannot be seen.
+  // The last look before the rename, as close to it as it can be, and past every cache: the whole
+  // file read through a fresh open, its header's count and every byte against what the conversion
+  // read, the size and time asked of the file system anew. What the door writes in the moment
+  // between the two is the one change that cannot be seen.
   const std::string entry = entryOf(category.path);
   const int recordLength = layoutRecordLength(layoutConvertedFrom(category.direction));
   if (lookAfresh(directory_, entry, recordLength) != asRead) {

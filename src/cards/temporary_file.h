@@ -44,7 +44,8 @@ class TemporaryFile {
 
   // Puts the file in the place of `category`'s file, which must still be as it was when it was
   // read (`asRead`). The file gets its attributes and permission bits, is forced to disk and
-  // closed; then, as close to the rename as they can be, the category file is looked at afresh and
+  // closed; then, as close to the rename as they can be, the category file is read afresh, whole,
+  // and must match `asRead` byte for byte (by its digest), in its header, size and time too, and
   // the temporary file's name must still lead to this file; then the rename replaces the category
   // file in one step, and the directory is synced to make it durable. Throws DataError, with the
   // category file untouched, when either check fails, and ReplacedButNotSynced when only the sync

@@ -33,8 +33,6 @@ class BufferedRecordFile : public RecordFile {
   void close() final;
 
  protected:
-  int recordLength() const { return recordLength_; }
-
   // Sends the collected writes to the file, as one write; an error names the first of their
   // records. Called before anything that asks the system about the file (its size, its
   // attributes, a second handle on it).
