@@ -409,6 +409,60 @@ std::uint32_t seedOf(const std::string& text) {
   return hash;
 }
 
+// What the states of one run under one model came to.
+struct Explored {
+  std::size_t states = 0;
+  std::size_t sampledPoints = 0;
+  std::uint64_t possible = 0;
+  std::string broken;  // the first state that breaks the promise, and how; "" when none does
+};
+
+// The database as the door had left it once `done` operations were done.
+const DoorView& viewAfter(const Recording& recording, std::size_t done,
+                          const std::vector<std::unique_ptr<DoorView>>& views) {
+  std::size_t doorWrites = 0;
+  while (doorWrites < recording.doorWrites.size() &&
+         recording.doorWrites[doorWrites].after <= done) {
+    ++doorWrites;
+  }
+  return *views[doorWrites];
+}
+
+// Checks every state of every point under `model`, up to the first that breaks the promise. A
+// state already run on (`runAfter`, by its key's hash) is not run on again.
+Explored explore(const Recording& recording, const Scenario& scenario, CrashModel model,
+                 const std::vector<std::unique_ptr<DoorView>>& views,
+                 std::set<std::size_t>& runAfter) {
+  Explored explored;
+  for (std::size_t done = 0; done <= recording.operations.size(); ++done) {
+    const std::string point =
+        std::string(test::modelName(model)) + ", after " + std::to_string(done) + " operations" +
+        (done == 0 ? std::string()
+                   : " (the last: " + recording.describe(recording.operations[done - 1]) + ")");
+    const test::PointStates at = test::crashStatesAt(recording, done, model, limits(),
+                                                     seedOf(std::string(scenario.name) + point));
+    const DoorView& view = viewAfter(recording, done, views);
+    const int reported = recording.reportedAfter(done);
+    for (const CrashState& state : at.states) {
+      std::string broken = brokenPromise(recording, state, view, reported, scenario.direction);
+      if (broken.empty() &&
+          runAfter.insert(std::hash<std::string>{}(view.root.path().string() + keyOf(state)))
+              .second) {
+        broken = runAfterFails(recording, state, view, scenario);
+      }
+      if (!broken.empty()) {
+        explored.broken = broken + "\nthe first state that breaks the promise: " + point +
+                          "; the power cut left: " + state.how;
+        return explored;
+      }
+    }
+    explored.states += at.states.size();
+    explored.possible = std::min<std::uint64_t>(explored.possible + at.possible, UINT64_MAX / 4);
+    explored.sampledPoints += at.sampled;
+  }
+  return explored;
+}
+
 class CrashStates : public ::testing::TestWithParam<Scenario> {};
 
 TEST_P(CrashStates, EveryStateAPowerCutMayLeaveKeepsThePromiseAndARunAfterFinishes) {
@@ -416,7 +470,6 @@ TEST_P(CrashStates, EveryStateAPowerCutMayLeaveKeepsThePromiseAndARunAfterFinish
   test::TempDir root;
   writeDatabase(root, scenario.direction);
   const Recording recording = recordRun(root, scenario);
-  const std::size_t points = recording.operations.size() + 1;
 
   // The recording saw the work: each category renamed into place, the door's write if any.
   int renames = 0;
@@ -431,43 +484,16 @@ TEST_P(CrashStates, EveryStateAPowerCutMayLeaveKeepsThePromiseAndARunAfterFinish
   for (std::size_t w = 0; w <= recording.doorWrites.size(); ++w) {
     views.push_back(viewOf(recording, w, scenario));
   }
-
-  std::set<std::size_t> runAfter;  // the states a run was tried on, by their key's hash
+  std::set<std::size_t> runAfter;
   for (CrashModel model : {CrashModel::kExt4, CrashModel::kPosix}) {
-    std::size_t states = 0;
-    std::size_t sampledPoints = 0;
-    std::uint64_t possible = 0;
-    for (std::size_t done = 0; done < points; ++done) {
-      const std::string point =
-          std::string(test::modelName(model)) + ", after " + std::to_string(done) + " operations" +
-          (done == 0 ? std::string()
-                     : " (the last: " + recording.describe(recording.operations[done - 1]) + ")");
-      const test::PointStates at = test::crashStatesAt(recording, done, model, limits(),
-                                                       seedOf(std::string(scenario.name) + point));
-      std::size_t doorWrites = 0;
-      while (doorWrites < recording.doorWrites.size() &&
-             recording.doorWrites[doorWrites].after <= done) {
-        ++doorWrites;
-      }
-      const DoorView& view = *views[doorWrites];
-      const int reported = recording.reportedAfter(done);
-      for (const CrashState& state : at.states) {
-        std::string broken = brokenPromise(recording, state, view, reported, scenario.direction);
-        if (broken.empty() && runAfter.insert(std::hash<std::string>{}(keyOf(state))).second) {
-          broken = runAfterFails(recording, state, view, scenario);
-        }
-        ASSERT_EQ(broken, "") << "the first state that breaks the promise: " << point
-                              << "; the crash left: " << state.how;
-      }
-      states += at.states.size();
-      possible = std::min<std::uint64_t>(possible + at.possible, UINT64_MAX / 4);
-      sampledPoints += at.sampled;
-    }
+    const Explored explored = explore(recording, scenario, model, views, runAfter);
+    ASSERT_EQ(explored.broken, "");
     std::printf(
-        "%s, %s model: %zu points, %zu states checked of %llu possible (%zu points "
-        "sampled, %zu states each)\n",
-        scenario.name, test::modelName(model), points, states,
-        static_cast<unsigned long long>(possible), sampledPoints, limits().sampleSize);
+        "%s, %s model: %zu points, %zu states checked of %llu possible (%zu points sampled, "
+        "up to %zu states each)\n",
+        scenario.name, test::modelName(model), recording.operations.size() + 1, explored.states,
+        static_cast<unsigned long long>(explored.possible), explored.sampledPoints,
+        limits().sampleSize);
   }
   std::printf("%s: %zu distinct states run again\n", scenario.name, runAfter.size());
 }

@@ -132,7 +132,6 @@ class CrashRecorder : public FileSystem {
   void record(DiskOperation operation);
   // After the real lock was taken or dropped: the lock file as the directory holds it now.
   void lockFileChanged(int directory);
-  FileSystem& real() { return real_; }
 
  private:
   FileSystem& real_;
