@@ -125,17 +125,20 @@ Bytes bytesOf(const FileHistory& file, const DataChoice& choice) {
   return bytes;
 }
 
+// "1204 of the 2408 bytes written (0 synced), sector 1 as after write 1 of 3, sector 2 as synced"
 std::string describeChoice(const FileHistory& file, const DataChoice& choice) {
   std::string text = std::to_string(choice.size) + " of the " +
                      std::to_string(file.current.size()) + " bytes written (" +
                      std::to_string(file.durable.size()) + " synced)";
-  std::string older;
   for (std::size_t s = 0; s < choice.sectors.size(); ++s) {
-    const int version = file.candidates(s)[static_cast<std::size_t>(choice.sectors[s])];
-    if (version != file.candidates(s).back())
-      older += (older.empty() ? "" : ",") + std::to_string(s);
+    const std::vector<int> candidates = file.candidates(s);
+    const int version = candidates[static_cast<std::size_t>(choice.sectors[s])];
+    if (version == candidates.back()) continue;
+    text += ", sector " + std::to_string(s) +
+            (version == 0 ? std::string(" as synced")
+                          : " as after write " + std::to_string(version) + " of " +
+                                std::to_string(file.versions.size()));
   }
-  if (!older.empty()) text += ", sectors " + older + " as before their last write";
   return text;
 }
 
