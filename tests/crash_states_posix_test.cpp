@@ -5,7 +5,8 @@
 // keep the promise: every category file there under its name, holding its contents as the door
 // left them or their whole conversion, and every category the run had reported converted still
 // converted. A run on that state must then finish the job as an uninterrupted run does, leave no
-// temporary or lock file, and pass grtbook-inspect --compare against the database it began with.
+// temporary file and no lock file that a run after it could not take over, and pass
+// grtbook-inspect --compare against the database it began with.
 
 #include <gtest/gtest.h>
 
