@@ -277,21 +277,14 @@ int CrashRecorder::newFile(std::uint32_t permissions, FileOwner owner,
 }
 
 void CrashRecorder::record(DiskOperation operation) {
-  auto& entries =
-      operation.directory >= 0 ? now_[static_cast<std::size_t>(operation.directory)] : now_.front();
-  switch (operation.kind) {
-    case Kind::kCreate:
-      entries[operation.name] = {operation.file, ""};
-      break;
-    case Kind::kRename:
-      entries[operation.newName] = entries[operation.name];
+  // The entries as they are now, for the files the next operations name.
+  if (operation.directory >= 0) {
+    auto& entries = now_[static_cast<std::size_t>(operation.directory)];
+    if (operation.kind == Kind::kCreate) entries[operation.name] = {operation.file, ""};
+    if (operation.kind == Kind::kRename) entries[operation.newName] = entries[operation.name];
+    if (operation.kind == Kind::kRename || operation.kind == Kind::kRemove) {
       entries.erase(operation.name);
-      break;
-    case Kind::kRemove:
-      entries.erase(operation.name);
-      break;
-    default:
-      break;
+    }
   }
   recording_.operations.push_back(std::move(operation));
 }
