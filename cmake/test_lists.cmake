@@ -20,10 +20,13 @@ set(GRTBOOK_TEST_SUPPORT_SOURCES
   tests/support/temp_dir.cpp
   tests/support/terminal_screen.cpp
 )
-# These start the built programs (fork, pseudo-terminals, libfaketime, an SSH server) or set the
-# time zone through the environment: POSIX systems only.
+# These start the built programs (fork, pseudo-terminals, libfaketime, an SSH server), set the
+# time zone through the environment, or model what a power cut leaves of a run's files, symbolic
+# links among them: POSIX systems only.
 set(GRTBOOK_TEST_SUPPORT_POSIX_SOURCES
   tests/support/built_programs.cpp
+  tests/support/crash_recorder.cpp
+  tests/support/crash_states.cpp
   tests/support/fast_clock.cpp
   tests/support/fast_upgrade.cpp
   tests/support/pty_runner.cpp
@@ -72,6 +75,7 @@ set(GRTBOOK_POSIX_TESTS
   tests/category_recheck_posix_test.cpp
   tests/category_links_posix_test.cpp
   tests/cp437_iconv_test.cpp
+  tests/crash_states_posix_test.cpp
   tests/downgrade_faults_test.cpp
   tests/end_to_end_test.cpp
   tests/hostile_input_test.cpp
