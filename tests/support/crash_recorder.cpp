@@ -97,6 +97,7 @@ class RecordingLock : public DirectoryLock {
     real_.reset();
     recorder_.lockFileChanged(directory_);
   }
+  bool holdsLockFile() const override { return real_->holdsLockFile(); }
 
  private:
   CrashRecorder& recorder_;
