@@ -121,6 +121,10 @@ class DirectoryLock {
   // machines see; false where this user could make no file there, so that the lock keeps out
   // only the runs of this machine.
   virtual bool holdsLockFile() const = 0;
+  // Ends the lock now, removing this run's lock file. When the file stays though it may be this
+  // run's (it could not be read or removed: a share gone dead), says so, naming it and the
+  // system's reason. The lock ends all the same.
+  virtual std::optional<std::string> release() { return std::nullopt; }
 };
 
 // The file a run keeps in each directory it works in for as long as it holds the directory's

@@ -55,9 +55,11 @@ int runProgram(int argc, char** argv, Direction direction) {
   int status = 1;
   int signalNumber = 0;
   std::string message;
+  Platform* platform = nullptr;
   try {
     // From here on a key typed early is kept for the prompt and is not echoed.
-    status = exitStatus(runConversion(system.start(), direction, options));
+    platform = &system.start();
+    status = exitStatus(runConversion(*platform, direction, options));
   } catch (const PassStopped& stopped) {
     signalNumber = stopped.signalNumber();
     message = stopped.what();
@@ -71,6 +73,9 @@ int runProgram(int argc, char** argv, Direction direction) {
   // The screen and the terminal come back first, so the message is the last thing shown.
   system.restore();
   if (!message.empty()) reportError(program, message);
+  if (platform != nullptr) {
+    for (const std::string& note : platform->notes) reportError(program, note);
+  }
   if (signalNumber == 0) signalNumber = pendingInterrupt();
   if (signalNumber != 0) dieBySignal(signalNumber);
   waitForKeyIfAloneInConsole();

@@ -1,5 +1,6 @@
 #include "run/run_locks.h"
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -15,6 +16,20 @@ const RunLocks::Held* RunLocks::find(const FileIdentity& directory) const {
     if (held.directory == directory) return &held;
   }
   return nullptr;
+}
+
+RunLocks::~RunLocks() {
+  for (auto held = held_.rbegin(); held != held_.rend(); ++held) {
+    try {
+      if (std::optional<std::string> left = held->lock->release()) {
+        notes_.push_back(*left + "; once no " + programName(Direction::kUpgrade) + " or " +
+                         programName(Direction::kDowngrade) +
+                         " is running on any node, remove it by hand");
+      }
+    } catch (const std::exception&) {
+      // The lock ends with its object all the same; nothing here may stop the run's own report.
+    }
+  }
 }
 
 void RunLocks::lock(Directory& directory) {

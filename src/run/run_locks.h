@@ -5,6 +5,7 @@
 // locked could be judged while another run, on this machine or another node, is still writing it.
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "cards/category_scan.h"
@@ -15,7 +16,13 @@ namespace grt {
 
 class RunLocks {
  public:
-  explicit RunLocks(Direction direction) : direction_(direction) {}
+  // `notes` gets a line for each lock file the run leaves behind as its locks end.
+  RunLocks(Direction direction, std::vector<std::string>& notes)
+      : direction_(direction), notes_(notes) {}
+  RunLocks(const RunLocks&) = delete;
+  RunLocks& operator=(const RunLocks&) = delete;
+  // Ends every lock, the last taken first.
+  ~RunLocks();
 
   // Locks the directory unless a lock of the same directory is held already; refuses, as
   // lockOrRefuse does, when another holds it. A directory replaced along its path since it was
@@ -36,6 +43,7 @@ class RunLocks {
   const Held* find(const FileIdentity& directory) const;
 
   Direction direction_;
+  std::vector<std::string>& notes_;
   std::vector<Held> held_;
 };
 

@@ -180,7 +180,7 @@ RunEnd runConversion(Platform& platform, Direction direction, const RunOptions& 
   const std::vector<int> missing = missingCategories(platform.files, listing, n);
   refuseWhenNoCategoryIsHere(platform.files, missing, config, platform.commandTail);
   // Every directory a category file lies in is locked before any card file is read.
-  RunLocks locks(direction);
+  RunLocks locks(direction, platform.notes);
   locks.lock(*platform.files.openDirectory("."));
   ScanResult scan;
   try {

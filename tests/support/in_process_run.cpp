@@ -20,6 +20,7 @@ RunOutcome runInProcess(FileSystem& files, Clock& clock, Keyboard& keyboard, Dir
   } catch (const std::exception& error) {
     outcome.error = error.what();
   }
+  outcome.notes = platform.notes;
   return outcome;
 }
 

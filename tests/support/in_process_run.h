@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "run/run_sequence.h"
@@ -11,10 +12,11 @@
 namespace grt::test {
 
 struct RunOutcome {
-  std::optional<RunEnd> end;  // set when the run returned
-  std::string error;          // the message of what it threw
-  bool inThePass = false;     // it stopped the conversion pass
-  bool byASignal = false;     // what it threw says a signal stopped it
+  std::optional<RunEnd> end;       // set when the run returned
+  std::string error;               // the message of what it threw
+  bool inThePass = false;          // it stopped the conversion pass
+  bool byASignal = false;          // what it threw says a signal stopped it
+  std::vector<std::string> notes;  // what it had yet to say after its end
 };
 
 // Runs `grtbook-upgrade door.cfg` (or grtbook-downgrade) in the current directory with these

@@ -481,6 +481,14 @@ class PosixDirectoryLock : public DirectoryLock {
 
   void keep(std::unique_ptr<PosixLockFile> lockFile) { lockFile_ = std::move(lockFile); }
   bool holdsLockFile() const override { return lockFile_ != nullptr; }
+  // The lock file goes first, while the flock still keeps this machine's other runs out.
+  std::optional<std::string> release() override {
+    std::optional<std::string> left = lockFile_ ? lockFile_->remove() : std::nullopt;
+    lockFile_.reset();
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    return left;
+  }
 
  private:
   int fd_;

@@ -264,7 +264,7 @@ std::unique_ptr<PosixLockFile> PosixLockFile::take(int directory, const std::str
                                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd >= 0) {
       fill(directory, fd, text, name);
-      return std::unique_ptr<PosixLockFile>(new PosixLockFile(directory, text));
+      return std::unique_ptr<PosixLockFile>(new PosixLockFile(directory, text, name));
     }
     const int error = errno;
     // Whatever the create said (over a share the loser of two creates may hear EPERM as often as
@@ -287,10 +287,22 @@ std::unique_ptr<PosixLockFile> PosixLockFile::take(int directory, const std::str
 }
 
 PosixLockFile::~PosixLockFile() {
+  if (!removed_) remove();
+}
+
+std::optional<std::string> PosixLockFile::remove() {
+  removed_ = true;
   const Entry found = readEntry(directory_, kLockFileName);
-  if (found.exists && found.error == 0 && found.text == text_) {
-    ::unlinkat(directory_, kLockFileName, 0);
+  if (!found.exists) return std::nullopt;
+  if (found.error != 0) {
+    return OsError("read the lock file", name_, found.error).what() +
+           std::string(" and so left it there");
   }
+  if (found.text != text_) return std::nullopt;
+  if (::unlinkat(directory_, kLockFileName, 0) != 0 && errno != ENOENT) {
+    return OsError("remove the lock file", name_, errno).what();
+  }
+  return std::nullopt;
 }
 
 std::optional<LockHolder> runningLockFileHolder(int directory, const std::string& path) {

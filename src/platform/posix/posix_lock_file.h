@@ -36,14 +36,22 @@ class PosixLockFile {
 
   PosixLockFile(const PosixLockFile&) = delete;
   PosixLockFile& operator=(const PosixLockFile&) = delete;
-  // Removes the file while it still holds what this run wrote.
+  // Removes the file while it still holds what this run wrote, unless remove() did.
   ~PosixLockFile();
 
+  // Removes the file now while it still holds what this run wrote. When it is still there and
+  // may be this run's, but could not be read or removed (a share gone dead), says so, naming it
+  // and the system's reason; nullopt when it is gone, or is no longer this run's.
+  std::optional<std::string> remove();
+
  private:
-  PosixLockFile(int directory, std::string text) : directory_(directory), text_(std::move(text)) {}
+  PosixLockFile(int directory, std::string text, std::string name)
+      : directory_(directory), text_(std::move(text)), name_(std::move(name)) {}
 
   int directory_;  // not owned: the lock that holds this closes it after dropping this
   std::string text_;
+  std::string name_;  // as messages name it
+  bool removed_ = false;
 };
 
 // Who the lock file in `directory` says holds it, when that is a running process of this machine,
