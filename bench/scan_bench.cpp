@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <fstream>
 
 #include "bench_directory.h"
@@ -66,7 +67,10 @@ void BM_ScanCat(benchmark::State& state) {
 // input, and ends declined (status 3). Measured against BM_ScanCat, both processes started alike.
 void BM_DeclinedRun(benchmark::State& state) {
   test::WorkingDirectory inside(scanDirectory());
-  const std::vector<std::string> command{GRTBOOK_UPGRADE_PATH, "door.cfg"};
+  // GRTBOOK_UPGRADE names another build's program, to compare builds in the same session.
+  const char* other = std::getenv("GRTBOOK_UPGRADE");
+  const std::vector<std::string> command{other != nullptr ? other : GRTBOOK_UPGRADE_PATH,
+                                         "door.cfg"};
   constexpr int kDeclined = 3;
   for (auto _ : state) runProgram(command, "N", kDeclined);
   state.SetBytesProcessed(state.iterations() * kScanBytes);

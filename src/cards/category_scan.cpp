@@ -98,13 +98,7 @@ CategoryName findCategory(FileSystem& files, int k, const DirectoryListing& list
   // A category file linked in from a shared directory stays a link: the file it leads to is
   // converted where it lies, so every node that links to it sees the conversion.
   name.path = name.fileName;
-  // One look at the name: a file that cannot be examined is no link, and its scan says why.
-  bool isLink = false;
-  try {
-    isLink = files.examine(name.fileName).kind == FileInfo::Kind::kLink;
-  } catch (const FileError&) {
-  }
-  if (isLink) {
+  if (files.exists(name.fileName) && files.examine(name.fileName).kind == FileInfo::Kind::kLink) {
     name.path = files.resolveLink(name.fileName);
     name.linkedFile = refuseForeignLinks(files, name.fileName, name.path);
   }
