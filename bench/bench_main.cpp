@@ -76,7 +76,10 @@ void printGoals(const GoalReporter& reporter) {
     std::printf("| %s | %.1f ms | %.1f ms | %.2fx | <= %.2fx | %s |\n", title, mTime, bTime, ratio,
                 goal, ratio <= goal ? "yes" : "NO");
   };
-  slowdownRow("scan of 30 x 5,000 records, vs `cat` of the files", "BM_Scan", "BM_ScanCat", 1.05);
+  slowdownRow("scan of 30 x 5,000 records, vs `cat` of the files", "BM_Scan",
+              "BM_ScanCat/real_time", 1.05);
+  slowdownRow("declined run (start, lock, scan, prompt) on 30 x 5,000 records, vs `cat`",
+              "BM_DeclinedRun/real_time", "BM_ScanCat/real_time", 1.05);
   slowdownRow("--backdate pass over 30 x 5,000 records, vs `cp` + fsync + rename",
               "BM_BackdatedPass/manual_time", "BM_CopyPassBaseline/manual_time", 1.5);
   // The baselines move data in buffers of the size the program's record files use.

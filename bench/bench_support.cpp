@@ -44,23 +44,34 @@ ssize_t readSome(int fd, const std::string& name, std::uint8_t* data, std::size_
 
 }  // namespace
 
-void runProgram(const std::vector<std::string>& argv) {
+void runProgram(const std::vector<std::string>& argv) { runProgram(argv, "", 0); }
+
+void runProgram(const std::vector<std::string>& argv, const std::string& input,
+                int expectedStatus) {
   std::vector<char*> words;
   for (const std::string& word : argv) words.push_back(const_cast<char*>(word.c_str()));
   words.push_back(nullptr);
+  // The answer fits in the pipe's buffer, so it is written whole before the program starts.
+  int answer[2];
+  if (::pipe2(answer, O_CLOEXEC) != 0) throw OsError("make a pipe for", argv[0], errno);
+  writeAll(answer[1], argv[0], reinterpret_cast<const std::uint8_t*>(input.data()), input.size());
+  ::close(answer[1]);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, answer[0], STDIN_FILENO);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   pid_t pid = 0;
   const int error = posix_spawnp(&pid, words[0], &actions, nullptr, words.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
+  ::close(answer[0]);
   if (error != 0) throw OsError("run", argv[0], error);
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) throw OsError("wait for", argv[0], errno);
   }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    throw std::runtime_error(argv[0] + " failed");
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != expectedStatus) {
+    throw std::runtime_error(argv[0] + " ended otherwise than with status " +
+                             std::to_string(expectedStatus));
   }
 }
 

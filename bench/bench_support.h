@@ -48,9 +48,13 @@ std::int64_t plainRead(const std::string& name, std::size_t bufferSize);
 // synced and closed as the conversion does with its output; returns the bytes copied.
 std::int64_t plainCopy(const std::string& from, const std::string& to, std::size_t bufferSize);
 
-// Runs a program (found on PATH) with these arguments and its standard output on /dev/null, and
-// waits for it; throws unless it exits with status 0.
+// Runs a program (found on PATH, or by its path) with these arguments and its standard output on
+// /dev/null, and waits for it; throws unless it exits with status 0.
 void runProgram(const std::vector<std::string>& argv);
+
+// The same with `input` waiting in a pipe on its standard input, as an operator's answer typed
+// ahead; throws unless it exits with `expectedStatus`.
+void runProgram(const std::vector<std::string>& argv, const std::string& input, int expectedStatus);
 
 // Makes what was written to the file, or to the directory's entries, durable.
 void syncPath(const std::string& path);

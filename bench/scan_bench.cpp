@@ -3,12 +3,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <fstream>
+
 #include "bench_directory.h"
 #include "bench_support.h"
 #include "cards/card_records.h"
 #include "cards/category_scan.h"
 #include "platform/buffered_record_file.h"
 #include "platform/posix/posix_files.h"
+#include "support/door_config_text.h"
 #include "support/temp_dir.h"
 
 namespace grt::bench {
@@ -17,14 +21,17 @@ namespace {
 
 constexpr std::int32_t kRecordsPerCategory = 5000;
 
-// Thirty full categories, written once for the whole run.
+// Thirty full categories and the door's configuration listing them, written once for the run.
 std::filesystem::path scanDirectory() {
   static const std::filesystem::path directory = [] {
     std::filesystem::path path = benchDirectory("scan");
     test::WorkingDirectory inside(path);
+    std::vector<std::string> names;
     for (int k = 1; k <= kMaxCategories; ++k) {
       writeHalfActiveCategory(categoryFileName(k), kRecordsPerCategory);
+      names.push_back("Category " + std::to_string(k));
     }
+    std::ofstream("door.cfg", std::ios::binary) << test::doorConfigText("Left", "Right", names);
     return path;
   }();
   return directory;
@@ -55,6 +62,20 @@ void BM_ScanCat(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * kScanBytes);
 }
 
+// The scan as an operator meets it: the real program started on the thirty categories, which
+// locks the directory, scans, shows its prompt and reads the answer "N" waiting on its standard
+// input, and ends declined (status 3). Measured against BM_ScanCat, both processes started alike.
+void BM_DeclinedRun(benchmark::State& state) {
+  test::WorkingDirectory inside(scanDirectory());
+  // GRTBOOK_UPGRADE names another build's program, to compare builds in the same session.
+  const char* other = std::getenv("GRTBOOK_UPGRADE");
+  const std::vector<std::string> command{other != nullptr ? other : GRTBOOK_UPGRADE_PATH,
+                                         "door.cfg"};
+  constexpr int kDeclined = 3;
+  for (auto _ : state) runProgram(command, "N", kDeclined);
+  state.SetBytesProcessed(state.iterations() * kScanBytes);
+}
+
 void BM_ScanBaseline(benchmark::State& state) {
   test::WorkingDirectory inside(scanDirectory());
   auto bufferSize = static_cast<std::size_t>(state.range(0));
@@ -69,7 +90,10 @@ void BM_ScanBaseline(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_Scan)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScanCat)->Unit(benchmark::kMillisecond);
+// Timed by the wall clock: the processor time of these is the waiting parent's, next to nothing,
+// and would have the library repeat them hundreds of times per measurement.
+BENCHMARK(BM_ScanCat)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DeclinedRun)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ScanBaseline)
     ->Arg(kOldRecordLength)
     ->Arg(kRecordBufferBytes)

@@ -7,6 +7,7 @@
 #include "cards/card_records.h"
 #include "platform/errors.h"
 #include "support/card_fixtures.h"
+#include "support/observed_file_system.h"
 #include "support/system_files.h"
 #include "support/temp_dir.h"
 
@@ -54,6 +55,28 @@ TEST_F(CategoryScanTest, CountsTheHeadersOfEveryCategory) {
   EXPECT_EQ(result.categories[2].activeCount, 1);
   EXPECT_EQ(result.categories[2].fileName, "cat3.dat");
   EXPECT_EQ(result.totalActive, 3);
+}
+
+// What the replacement needs of a directory itself, that this user may create files in it and that
+// it is neither immutable nor append-only, is asked once for all the categories in it; each file's
+// own flags are still asked of each file.
+TEST_F(CategoryScanTest, AsksTheDirectoryOnceForAllItsCategories) {
+  for (int k = 1; k <= 3; ++k) {
+    dir.writeBytes(categoryFileName(k), oldCategoryFile(1, activeCards(1)));
+  }
+  std::vector<test::FileOperation> asked;
+  test::ObservedFileSystem observed(files, [&asked](const test::FileOperation& operation) {
+    if (operation.kind == "access" || operation.kind == "flags") asked.push_back(operation);
+  });
+  ScanResult result = scanCategories(observed, 3);
+  EXPECT_EQ(result.categoriesToConvert, 3);
+  int ofDirectory = 0;
+  int ofFiles = 0;
+  for (const test::FileOperation& operation : asked) {
+    (operation.name.ends_with(".dat") ? ofFiles : ofDirectory) += 1;
+  }
+  EXPECT_EQ(ofDirectory, 2) << "once whether files can be created, once its flags";
+  EXPECT_EQ(ofFiles, 3);
 }
 
 TEST_F(CategoryScanTest, RefusesFilesThatCannotBeConvertedSafely) {

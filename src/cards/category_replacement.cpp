@@ -30,9 +30,13 @@ std::string flagText(const std::string& letter) {
 
 // The new file is created only where this user may create files, and it must be given the old
 // file's owner and group.
-void requireCreatableWithOwner(FileSystem& files, const CategoryStatus& category) {
+void requireCreatableWithOwner(FileSystem& files, const CategoryStatus& category,
+                               DirectoryFacts& directoryFacts) {
   const std::string program = programName(category.direction);
-  if (!category.directory->canCreateFiles()) throw cannotCreateFilesError(category, kTempFileName);
+  if (!directoryFacts.canCreateFiles) {
+    directoryFacts.canCreateFiles = category.directory->canCreateFiles();
+  }
+  if (!*directoryFacts.canCreateFiles) throw cannotCreateFilesError(category, kTempFileName);
   const std::string& fileName = category.fileName;
   if (std::optional<std::string> problem =
           files.replacementProblem(category.directory->nameOf(entryOf(category.path)))) {
@@ -57,7 +61,8 @@ void requireCreatableWithOwner(FileSystem& files, const CategoryStatus& category
 }
 
 // The rename replaces the file in its directory, which neither may forbid.
-void requireNoLockingFlags(const CategoryStatus& category, const FileFlags& fileFlags) {
+void requireNoLockingFlags(const CategoryStatus& category, const FileFlags& fileFlags,
+                           DirectoryFacts& directoryFacts) {
   const std::string program = programName(category.direction);
   const std::string file = category.directory->nameOf(entryOf(category.path));
   if (auto flag = lockingFlag(fileFlags)) {
@@ -65,7 +70,8 @@ void requireNoLockingFlags(const CategoryStatus& category, const FileFlags& file
                               ", so it cannot be replaced by its conversion; run chattr -" + *flag +
                               " " + file + " and " + program + " again");
   }
-  if (auto flag = lockingFlag(category.directory->flags("."))) {
+  if (!directoryFacts.flags) directoryFacts.flags = category.directory->flags(".");
+  if (auto flag = lockingFlag(*directoryFacts.flags)) {
     const std::string& directory = category.directoryPath;
     throw DataError(directory, "is " + flagText(*flag) + ", so " + category.fileName +
                                    " cannot be replaced in it by its conversion; run chattr -" +
@@ -141,7 +147,7 @@ DataError cannotCreateFilesError(const CategoryStatus& category, const std::stri
 }
 
 void requireReplaceable(FileSystem& files, const CategoryStatus& category,
-                        std::unique_ptr<RecordFile> file) {
+                        std::unique_ptr<RecordFile> file, DirectoryFacts& directoryFacts) {
   // All the rest of what the checks need of the file is read now and the file closed: the checks
   // below open it their own way, and on Windows this handle would stand in their way.
   std::vector<ExtendedAttribute> attributes;
@@ -169,7 +175,7 @@ void requireReplaceable(FileSystem& files, const CategoryStatus& category,
                         "rename that file, point the link at it, and run " +
                         program + " again");
   }
-  requireCreatableWithOwner(files, category);
+  requireCreatableWithOwner(files, category, directoryFacts);
   // The temporary file is given the old file's attributes at its commit.
   for (const ExtendedAttribute& attribute : attributes) {
     if (!files.canSetAttribute(attribute.name)) {
@@ -179,7 +185,7 @@ void requireReplaceable(FileSystem& files, const CategoryStatus& category,
                           " as root");
     }
   }
-  requireNoLockingFlags(category, flags);
+  requireNoLockingFlags(category, flags, directoryFacts);
   requireRemovableLeftover(category);
 }
 

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "cards/category_scan.h"
@@ -22,8 +23,16 @@ namespace grt {
 // the file, which neither the file's inode flags nor its directory's may forbid. `file` is the
 // category file as the scan opened it; it is closed here once its attributes and flags are read.
 // Throws DataError naming the file and what to do, or OsError.
+// What requireReplaceable asks of the category's directory rather than of its file, asked once
+// for all the categories a scan finds in that directory: whether this user may create files in it,
+// and its flags.
+struct DirectoryFacts {
+  std::optional<bool> canCreateFiles;
+  std::optional<FileFlags> flags;
+};
+
 void requireReplaceable(FileSystem& files, const CategoryStatus& category,
-                        std::unique_ptr<RecordFile> file);
+                        std::unique_ptr<RecordFile> file, DirectoryFacts& directoryFacts);
 
 // The scan's refusal of a category whose directory refuses this user the file `entry`, which
 // the conversion needs there (its temporary file, or the run's lock file).

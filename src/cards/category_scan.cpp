@@ -47,6 +47,30 @@ struct CategoryPlace {
   std::optional<std::string> problem;
 };
 
+// The scan of one category, with what its directory was found to allow when the scan already
+// looked at it for another category.
+CategoryStatus scanCategoryWith(FileSystem& files, int k, const CategoryName& name,
+                                const std::shared_ptr<Directory>& directory, Direction direction,
+                                DirectoryFacts& directoryFacts) {
+  const std::string program = programName(direction);
+  const std::string entry = entryOf(name.path);
+  const std::string& fileName = name.fileName;
+  requireFileOfLinks(fileName, name.linkedFile, directory->examine(entry), program);
+  // Opened once: every reading, its attributes and its flags are of this one file.
+  std::unique_ptr<RecordFile> file = directory->openRecordFile(entry, kOldRecordLength);
+  CategoryStatus status =
+      readOpened([&](int recordLength) { return file->withRecordLength(recordLength); },
+                 directory->nameOf(entry), direction);
+  requireFileOfLinks(fileName, name.linkedFile, status.info, program);
+  status.number = k;
+  status.fileName = fileName;
+  status.path = name.path;
+  status.directoryPath = directory->path();
+  status.directory = directory;
+  if (needsConversion(status)) requireReplaceable(files, status, std::move(file), directoryFacts);
+  return status;
+}
+
 }  // namespace
 
 ScanError::ScanError(const std::vector<std::string>& problems)
@@ -83,23 +107,8 @@ CategoryName findCategory(FileSystem& files, int k, const DirectoryListing& list
 
 CategoryStatus scanCategoryIn(FileSystem& files, int k, const CategoryName& name,
                               const std::shared_ptr<Directory>& directory, Direction direction) {
-  const std::string program = programName(direction);
-  const std::string entry = entryOf(name.path);
-  const std::string& fileName = name.fileName;
-  requireFileOfLinks(fileName, name.linkedFile, directory->examine(entry), program);
-  // Opened once: every reading, its attributes and its flags are of this one file.
-  std::unique_ptr<RecordFile> file = directory->openRecordFile(entry, kOldRecordLength);
-  CategoryStatus status =
-      readOpened([&](int recordLength) { return file->withRecordLength(recordLength); },
-                 directory->nameOf(entry), direction);
-  requireFileOfLinks(fileName, name.linkedFile, status.info, program);
-  status.number = k;
-  status.fileName = fileName;
-  status.path = name.path;
-  status.directoryPath = directory->path();
-  status.directory = directory;
-  if (needsConversion(status)) requireReplaceable(files, status, std::move(file));
-  return status;
+  DirectoryFacts directoryFacts;
+  return scanCategoryWith(files, k, name, directory, direction, directoryFacts);
 }
 
 CategoryStatus scanCategory(FileSystem& files, int k, Direction direction) {
@@ -126,8 +135,10 @@ ScanResult scanCategories(FileSystem& files, int n, Direction direction,
 ScanResult scanCategories(FileSystem& files, const DirectoryListing& listing, int n,
                           Direction direction, const BeforeReading& beforeReading) {
   std::vector<CategoryPlace> places(static_cast<std::size_t>(n));
-  // Each directory is opened once, however many categories lie in it.
+  // Each directory is opened once, however many categories lie in it, and what the checks ask of
+  // a directory itself is asked once.
   std::map<std::string, std::shared_ptr<Directory>> opened;
+  std::map<const Directory*, DirectoryFacts> directoryFacts;
   for (int k = 1; k <= n; ++k) {
     CategoryPlace& place = places[static_cast<std::size_t>(k - 1)];
     try {
@@ -163,7 +174,8 @@ ScanResult scanCategories(FileSystem& files, const DirectoryListing& listing, in
     try {
       CategoryStatus status;
       try {
-        status = scanCategoryIn(files, k, *place.name, place.directory, direction);
+        status = scanCategoryWith(files, k, *place.name, place.directory, direction,
+                                  directoryFacts[place.directory.get()]);
       } catch (const FileError& error) {
         rethrowNamedByLink(*place.name, error);
       }

@@ -103,7 +103,9 @@ int openRegularForReading(int directory, const std::string& entry, const std::st
   struct stat st = file.status();
   if (S_ISDIR(st.st_mode)) throw OsError("open", name, EISDIR);
   if (!S_ISREG(st.st_mode)) throw DataError(name, "is not a regular file");
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // The status flags F_SETFL sets are the ones given to this open, less O_NONBLOCK: no round
+  // trip through F_GETFL is needed to know them.
+  ::fcntl(fd, F_SETFL, flags & (O_APPEND | O_NOATIME | O_DIRECT | O_ASYNC));
   return file.release();
 }
 
@@ -120,6 +122,7 @@ std::vector<ExtendedAttribute> attributesOf(int fd, const std::string& name) {
     ssize_t length = ::flistxattr(fd, nullptr, 0);
     if (length < 0 && unsupported(errno)) return {};
     if (length < 0) throw OsError("list the extended attributes of", name, errno);
+    if (length == 0) return {};  // none: no list to read
     names.resize(static_cast<std::size_t>(length));
     length = ::flistxattr(fd, names.data(), names.size());
     if (length < 0 && errno == ERANGE) continue;  // one was added in between
