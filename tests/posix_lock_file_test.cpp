@@ -231,6 +231,10 @@ TEST_F(PosixLockFileTest, ALockFileOfARunThatProvablyEndedIsTakenOverAndGoneAtTh
 // one cannot see) whatever its name, of another process id space, of an earlier version that
 // names no machine id, and a file that names no run. Each is refused and left byte for byte.
 TEST_F(PosixLockFileTest, ALockFileItCannotTakeIsRefusedAndLeftAsItIs) {
+  if (test::programsEmulated()) {
+    GTEST_SKIP() << "cannot run under qemu: qemu-user answers a program's reads of /proc/self/stat "
+                    "itself, so the start a process finds there for itself is not the kernel's";
+  }
   const LockFileOwner self = thisRun();
   const RunningRun running;
   LockFileOwner otherMachine = self;
@@ -324,6 +328,10 @@ TEST_F(PosixLockFileTest, AFailedCreateWithALockFileThereAfterAllIsRefused) {
 // moves the first one's new lock file. It must find it is not the file it judged, put it back,
 // and be refused by it.
 TEST_F(PosixLockFileTest, ANewerLockFileMovedAsideByMistakeIsPutBackAndRefuses) {
+  if (test::programsEmulated()) {
+    GTEST_SKIP() << "cannot run under qemu: qemu-user answers a program's reads of /proc/self/stat "
+                    "itself, so the start a process finds there for itself is not the kernel's";
+  }
   const int directory = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(directory, 0);
   LockFileOwner ended = thisRun();
@@ -445,6 +453,10 @@ TEST_F(PosixLockFileTest, TheProgramSaysTrulyWhoHoldsTheLock) {
 // program, waiting at its question with its lock held. Its lock file is judged in a second
 // directory too, where no flock of this machine answers first, as between two mounts of a share.
 TEST_F(PosixLockFileTest, ALockOfARunInAnotherProcessIdSpaceIsNeverTakenOver) {
+  if (test::programsEmulated()) {
+    GTEST_SKIP() << "cannot run under qemu: unshare is this machine's program, which the "
+                    "target's emulator cannot start";
+  }
   test::writeOldDatabase(dir);
   test::PtyProgram program;
   program.path = "/usr/bin/unshare";
