@@ -72,6 +72,13 @@ class RecordFile {
   virtual FileInfo info() = 0;
   // Fails unless record n lies wholly inside the file: never yields zeros or stale bytes.
   virtual void read(std::int32_t n, std::span<std::uint8_t> record) = 0;
+  // Record n when only its first `leading` bytes are wanted (its status, to count cards): fails as
+  // read() does, but a file that can may leave the rest of `record` as it was, sparing the copy.
+  // Every other file reads the whole record, so that a file that sees each byte it reads, sees it.
+  virtual void readLeading(std::int32_t n, std::span<std::uint8_t> record, std::size_t leading) {
+    static_cast<void>(leading);
+    read(n, record);
+  }
   virtual void write(std::int32_t n, std::span<const std::uint8_t> record) = 0;
   // Forces what was written to stable storage.
   virtual void sync() = 0;
