@@ -259,6 +259,11 @@ class Directory {
   // out only the runs of this machine, and holds no lock file (DirectoryLock::holdsLockFile). The
   // lock lasts as long as it lives, whether this handle does or not.
   virtual std::unique_ptr<DirectoryLock> lock() = 0;
+  // When a failure with this error number means that the file system the directory lies on no
+  // longer answers at all (a share whose server or connection went away, a disk that failed),
+  // what to check, in words for a message; nullopt for any other failure. Asked after the
+  // failure, so it asks nothing of that file system itself.
+  virtual std::optional<std::string> noLongerAnswering(int /*errorNumber*/) { return std::nullopt; }
 };
 
 class FileSystem {

@@ -113,6 +113,9 @@ class RecordingDirectory : public Directory {
         directory_(recorder.directoryOf(real_->info().identity)) {}
 
   const std::string& path() const override { return real_->path(); }
+  std::optional<std::string> noLongerAnswering(int errorNumber) override {
+    return real_->noLongerAnswering(errorNumber);
+  }
   FileInfo info() override { return real_->info(); }
   bool exists(const std::string& entry) override { return real_->exists(entry); }
   FileInfo examine(const std::string& entry) override { return real_->examine(entry); }

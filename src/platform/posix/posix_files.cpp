@@ -540,6 +540,9 @@ class PosixDirectory : public Directory {
 
   const std::string& path() const override { return dir_.name(); }
   FileInfo info() override { return infoOf(dir_.status()); }
+  std::optional<std::string> noLongerAnswering(int errorNumber) override {
+    return noLongerAnsweringAt(dir_.fd(), errorNumber);
+  }
 
   bool exists(const std::string& entry) override {
     struct stat st {};
