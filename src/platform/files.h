@@ -132,6 +132,10 @@ class DirectoryLock {
   // run's (it could not be read or removed: a share gone dead), says so, naming it and the
   // system's reason. The lock ends all the same.
   virtual std::optional<std::string> release() { return std::nullopt; }
+  // Forces this run's lock file to stable storage, so that a power cut from here on leaves it
+  // whole, naming this run. Called once the operator has said yes, before anything is changed: a
+  // declined run never waits for the disk. Throws when the lock file is no longer this run's.
+  virtual void makeDurable() {}
 };
 
 // The file a run keeps in each directory it works in for as long as it holds the directory's

@@ -484,6 +484,9 @@ class PosixDirectoryLock : public DirectoryLock {
 
   void keep(std::unique_ptr<PosixLockFile> lockFile) { lockFile_ = std::move(lockFile); }
   bool holdsLockFile() const override { return lockFile_ != nullptr; }
+  void makeDurable() override {
+    if (lockFile_) lockFile_->sync();
+  }
   // The lock file goes first, while the flock still keeps this machine's other runs out.
   std::optional<std::string> release() override {
     std::optional<std::string> left = lockFile_ ? lockFile_->remove() : std::nullopt;
