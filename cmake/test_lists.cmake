@@ -89,6 +89,7 @@ set(GRTBOOK_POSIX_TESTS
   tests/posix_keyboard_test.cpp
   tests/posix_lock_file_test.cpp
   tests/run_locks_posix_test.cpp
+  tests/dead_share_posix_test.cpp
   tests/share_test.cpp
   tests/shared_files_posix_test.cpp
   tests/window_title_test.cpp

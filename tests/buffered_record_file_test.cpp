@@ -133,6 +133,27 @@ TEST_F(BufferedRecordFileTest, AFileThatEndsInsideARecordGivesTheWholeOnesAndRef
   file->close();
 }
 
+// A read of a record's first bytes alone (a card's status, to count it) gives those bytes of that
+// record and is as strict as a whole read: a record the file ends inside is refused all the same,
+// whichever record the buffer was filled from.
+TEST_F(BufferedRecordFileTest, AReadOfTheLeadingBytesIsAsStrictAsAWholeOne) {
+  constexpr int kWhole = kPerBuffer + 1;
+  dir.writeBytes("cat1.dat", fileOf(kWhole, kLength - 2));
+  for (int first : {1, kWhole}) {
+    auto file = files.openRecordFile(dir.file("cat1.dat"), kLength);
+    Bytes record(kLength, 0xEE);
+    file->readLeading(first, record, 2);
+    EXPECT_EQ(record[0], recordFor(first)[0]);
+    EXPECT_EQ(record[1], recordFor(first)[1]);
+    file->readLeading(kWhole, record, 2);
+    EXPECT_EQ(record[0], recordFor(kWhole)[0]);
+    EXPECT_EQ(record[1], recordFor(kWhole)[1]);
+    EXPECT_THROW(file->readLeading(kWhole + 1, record, 2), DataError)
+        << "a record cut two bytes short, after record " << first;
+    file->close();
+  }
+}
+
 // Writes out of order and reads between them: every record reaches the file whole and in place.
 TEST_F(BufferedRecordFileTest, BufferedRecordsReachTheFileWholeAndInPlace) {
   constexpr int kRecords = 3 * kPerBuffer + 7;

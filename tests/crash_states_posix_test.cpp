@@ -341,12 +341,36 @@ std::string refusesLockFileCutShort(const test::TempDir& root,
   return "";
 }
 
+// Whether the run had begun to change files in the state materialised under root: a temporary
+// file is there, or a category file already holds its conversion.
+bool hadBegunToChangeFiles(const test::TempDir& root, const DoorView& view,
+                           const Scenario& scenario) {
+  for (const std::string& directory : {kDoor, kLinked}) {
+    if (fs::exists(fs::symlink_status(root.path() / directory / kTempFileName))) return true;
+  }
+  for (int k = 1; k <= kCategories; ++k) {
+    const fs::path file = root.path() / kDoor / categoryFileName(k);
+    if (fs::is_regular_file(file) &&
+        isConversion(test::fileBytes(file), view.converted[static_cast<std::size_t>(k - 1)],
+                     scenario.direction)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // Runs the program on the state and checks that it finishes the job; "" when it does.
 std::string runAfterFails(const Recording& recording, const CrashState& state, const DoorView& view,
                           const Scenario& scenario) {
   test::TempDir root;
   test::materialise(recording, state, root.path());
   const std::vector<fs::path> cutShort = lockFilesCutShort(recording, state);
+  if (!cutShort.empty() && hadBegunToChangeFiles(root, view, scenario)) {
+    // The run forces its lock files to the disk before its first change: from then on a power
+    // cut leaves them whole, naming the run, so that the run after it may take them over.
+    return "the run had begun to change files, but its lock file " + cutShort.front().string() +
+           " was cut short";
+  }
   if (!cutShort.empty()) {
     const std::string refused = refusesLockFileCutShort(root, cutShort, scenario);
     if (!refused.empty()) return refused;

@@ -413,6 +413,29 @@ TEST_F(PosixLockFileTest, ALockFileThatIsNoLongerThisRunsStaysAtTheEnd) {
   EXPECT_EQ(lockText(), theirs);
 }
 
+// Made durable once the operator said yes, the lock file must still be the one this run wrote:
+// one replaced or removed since keeps no other run out, and the run stops before any change.
+TEST_F(PosixLockFileTest, ALockFileNoLongerThisRunsIsNotMadeDurableButRefused) {
+  std::unique_ptr<DirectoryLock> lock = files.openDirectory(dir.path().string())->lock();
+  ASSERT_TRUE(lock && lock->holdsLockFile());
+  const std::string ours = lockText();
+  EXPECT_NO_THROW(lock->makeDurable());
+  EXPECT_EQ(lockText(), ours);
+
+  const std::string theirs = lockFileText({"node-2", "m2", "b2", "p2", 7, 1, now()});
+  dir.writeText(kLockFileName, theirs);
+  try {
+    lock->makeDurable();
+    ADD_FAILURE() << "another run's lock file was taken for this run's";
+  } catch (const DataError& error) {
+    EXPECT_NE(std::string(error.what()).find("no longer holds what this run wrote in it"),
+              std::string::npos)
+        << error.what();
+  }
+  std::filesystem::remove(dir.path() / kLockFileName);
+  EXPECT_THROW(lock->makeDurable(), OsError) << "the lock file removed";
+}
+
 // Through the real program: every refusal says truly who holds the lock and that nothing was
 // changed; only a lock file of a running process here is called a run.
 TEST_F(PosixLockFileTest, TheProgramSaysTrulyWhoHoldsTheLock) {

@@ -14,17 +14,27 @@ std::string tooFewCards(std::int32_t count, std::int32_t found) {
          withThousandsSeparators(found);
 }
 
+// The bytes of a record that say whether it is a card.
+constexpr std::size_t kStatusBytes = 2;
+
 // The card records behind the header, one at a time, in the layout of `Image`: each is tallied
 // as a counted card, a card behind the count or an inactive record. `checkCounted` may refuse a
-// counted card; the walk then stops with its reason.
-template <typename Image, typename CheckCounted>
+// counted card; the walk then stops with its reason. Where `checkCounted` looks at no more than
+// the status (kStatusOnly), only that is taken from each record.
+enum class CardCheck { kStatusOnly, kWholeRecord };
+
+template <typename Image, CardCheck check, typename CheckCounted>
 void readCards(RecordFile& file, std::int64_t records, ReadExtent extent, LayoutReading& reading,
                const CheckCounted& checkCounted) {
   Image image{};
   std::int32_t found = 0;
   for (std::int64_t r = 2; r <= records; ++r) {
     if (extent == ReadExtent::kUntilDecided && found == reading.count) break;
-    file.read(static_cast<std::int32_t>(r), image);
+    if constexpr (check == CardCheck::kStatusOnly) {
+      file.readLeading(static_cast<std::int32_t>(r), image, kStatusBytes);
+    } else {
+      file.read(static_cast<std::int32_t>(r), image);
+    }
     if (decodeStatus(image) != kActiveStatus) {
       ++reading.inactiveRecords;
     } else if (found < reading.count) {
@@ -75,7 +85,8 @@ LayoutReading readOldLayout(RecordFile& file, std::int64_t size, ReadExtent exte
                   [](const OldRecordImage&) { return std::optional<std::string>(); })) {
     return reading;
   }
-  readCards<OldRecordImage>(
+  // An old card's text is never refused: its status is all the count needs.
+  readCards<OldRecordImage, CardCheck::kStatusOnly>(
       file, size / kOldRecordLength, extent, reading,
       [](const OldRecordImage&, std::int64_t) { return std::optional<std::string>(); });
   return reading;
@@ -92,7 +103,7 @@ LayoutReading readNewLayout(RecordFile& file, std::int64_t size, ReadExtent exte
   };
   if (!readHeader(file, size, header, reading, dateCodeProblem)) return reading;
   const std::int64_t records = size / kNewRecordLength;
-  readCards<NewRecordImage>(
+  readCards<NewRecordImage, CardCheck::kWholeRecord>(
       file, records, extent, reading,
       [](const NewRecordImage& image, std::int64_t r) -> std::optional<std::string> {
         const double dateCode = NewCardRecord::decode(image).dateCode;

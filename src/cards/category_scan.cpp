@@ -40,6 +40,53 @@ CategoryStatus readOpened(const RecordFileOpener& open, const std::string& fileN
   throw DataError(name.fileName, "leads to '" + name.path + "': " + error.what());
 }
 
+// One problem the scan found: its message and, when it came of a file system that no longer
+// answers, what to check there and in which directory.
+struct ScanProblem {
+  std::string message;
+  std::optional<std::string> noAnswer;
+  const Directory* directory = nullptr;
+};
+
+// When a failure in the scan of a file in `directory` came of its file system no longer
+// answering, what to check there; asked before the failure is named for the link it was found by.
+std::optional<std::string> noAnswerFor(const FileError& error, Directory& directory) {
+  const auto* failure = dynamic_cast<const OsError*>(&error);
+  if (failure == nullptr) return std::nullopt;
+  return directory.noLongerAnswering(failure->errorNumber());
+}
+
+// The messages of the problems. Where a directory stopped answering (a share gone dead), every
+// category read there from then on fails alike: those failures are one message, which says where
+// and what to check, instead of a line of "Input/output error" for each file. One such failure
+// alone, with every later file read, is reported as it is: a bad sector is not a dead share.
+std::vector<std::string> problemMessages(FileSystem& files, const std::vector<ScanProblem>& found,
+                                         Direction direction) {
+  std::vector<std::string> messages;
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    const ScanProblem& first = found[i];
+    std::size_t alike = 1;
+    while (first.noAnswer && i + alike < found.size() &&
+           found[i + alike].directory == first.directory && found[i + alike].noAnswer) {
+      ++alike;
+    }
+    if (alike < 2) {
+      messages.push_back(first.message);
+      continue;
+    }
+    const std::string& path = first.directory->path();
+    messages.push_back("'" + (path == "." ? files.currentDirectory() : path) +
+                       "' stopped answering as the scan read it: " + first.message +
+                       ", and so did the " +
+                       (alike == 2 ? std::string("category file")
+                                   : std::to_string(alike - 1) + " category files") +
+                       " read after it; " + *first.noAnswer + ", then run " +
+                       programName(direction) + " again; no category file was changed");
+    i += alike - 1;
+  }
+  return messages;
+}
+
 // Where a category's file was found, or why it could not be.
 struct CategoryPlace {
   std::optional<CategoryName> name;
@@ -164,19 +211,21 @@ ScanResult scanCategories(FileSystem& files, const DirectoryListing& listing, in
   }
 
   ScanResult result;
-  std::vector<std::string> problems;
+  std::vector<ScanProblem> problems;
   for (int k = 1; k <= n; ++k) {
     const CategoryPlace& place = places[static_cast<std::size_t>(k - 1)];
     if (place.problem) {
-      problems.push_back(*place.problem);
+      problems.push_back({*place.problem, std::nullopt, nullptr});
       continue;
     }
+    std::optional<std::string> noAnswer;
     try {
       CategoryStatus status;
       try {
         status = scanCategoryWith(files, k, *place.name, place.directory, direction,
                                   directoryFacts[place.directory.get()]);
       } catch (const FileError& error) {
+        noAnswer = noAnswerFor(error, *place.directory);
         rethrowNamedByLink(*place.name, error);
       }
       for (const CategoryStatus& earlier : result.categories) {
@@ -195,10 +244,10 @@ ScanResult scanCategories(FileSystem& files, const DirectoryListing& listing, in
       }
       result.categories.push_back(status);
     } catch (const FileError& error) {
-      problems.push_back(error.what());
+      problems.push_back({error.what(), noAnswer, place.directory.get()});
     }
   }
-  if (!problems.empty()) throw ScanError(problems);
+  if (!problems.empty()) throw ScanError(problemMessages(files, problems, direction));
   return result;
 }
 

@@ -13,11 +13,17 @@ BufferedRecordFile::BufferedRecordFile(int recordLength)
       bufferLength_(std::max<std::size_t>(1, kRecordBufferBytes / recordLength) * recordLength) {}
 
 void BufferedRecordFile::read(std::int32_t n, std::span<std::uint8_t> record) {
+  readLeading(n, record, record.size());
+}
+
+void BufferedRecordFile::readLeading(std::int32_t n, std::span<std::uint8_t> record,
+                                     std::size_t leading) {
   const std::int64_t offset = recordOffset(name(), n, record.size(), recordLength_);
   flushWrites();
   if (offset < readStart_ || offset + recordLength_ > readEnd()) fillReadBuffer(n, offset);
   if (offset + recordLength_ > readEnd()) throw endsBeforeRecord(name(), n, recordLength_);
-  std::memcpy(record.data(), readBuffer_.data() + (offset - readStart_), record.size());
+  std::memcpy(record.data(), readBuffer_.data() + (offset - readStart_),
+              std::min(leading, record.size()));
 }
 
 void BufferedRecordFile::write(std::int32_t n, std::span<const std::uint8_t> record) {

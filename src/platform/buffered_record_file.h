@@ -27,6 +27,7 @@ class BufferedRecordFile : public RecordFile {
 
   // Fails unless record n lies wholly inside the file: never yields zeros or stale bytes.
   void read(std::int32_t n, std::span<std::uint8_t> record) final;
+  void readLeading(std::int32_t n, std::span<std::uint8_t> record, std::size_t leading) final;
   void write(std::int32_t n, std::span<const std::uint8_t> record) final;
   void sync() final;
   // The file is closed even when what was collected cannot be written; that failure is thrown.

@@ -72,6 +72,13 @@ class RecordFile {
   virtual FileInfo info() = 0;
   // Fails unless record n lies wholly inside the file: never yields zeros or stale bytes.
   virtual void read(std::int32_t n, std::span<std::uint8_t> record) = 0;
+  // Record n when only its first `leading` bytes are wanted (its status, to count cards): fails as
+  // read() does, but a file that can may leave the rest of `record` as it was, sparing the copy.
+  // Every other file reads the whole record, so that a file that sees each byte it reads, sees it.
+  virtual void readLeading(std::int32_t n, std::span<std::uint8_t> record, std::size_t leading) {
+    static_cast<void>(leading);
+    read(n, record);
+  }
   virtual void write(std::int32_t n, std::span<const std::uint8_t> record) = 0;
   // Forces what was written to stable storage.
   virtual void sync() = 0;
@@ -125,6 +132,10 @@ class DirectoryLock {
   // run's (it could not be read or removed: a share gone dead), says so, naming it and the
   // system's reason. The lock ends all the same.
   virtual std::optional<std::string> release() { return std::nullopt; }
+  // Forces this run's lock file to stable storage, so that a power cut from here on leaves it
+  // whole, naming this run. Called once the operator has said yes, before anything is changed: a
+  // declined run never waits for the disk. Throws when the lock file is no longer this run's.
+  virtual void makeDurable() {}
 };
 
 // The file a run keeps in each directory it works in for as long as it holds the directory's
@@ -252,6 +263,11 @@ class Directory {
   // out only the runs of this machine, and holds no lock file (DirectoryLock::holdsLockFile). The
   // lock lasts as long as it lives, whether this handle does or not.
   virtual std::unique_ptr<DirectoryLock> lock() = 0;
+  // When a failure with this error number means that the file system the directory lies on no
+  // longer answers at all (a share whose server or connection went away, a disk that failed),
+  // what to check, in words for a message; nullopt for any other failure. Asked after the
+  // failure, so it asks nothing of that file system itself.
+  virtual std::optional<std::string> noLongerAnswering(int /*errorNumber*/) { return std::nullopt; }
 };
 
 class FileSystem {

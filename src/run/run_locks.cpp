@@ -42,6 +42,10 @@ void RunLocks::lock(Directory& directory) {
   }
 }
 
+void RunLocks::makeDurable() {
+  for (Held& held : held_) held.lock->makeDurable();
+}
+
 void RunLocks::requireLockFiles(const ScanResult& scan) {
   std::vector<std::string> problems;
   for (const CategoryStatus& category : scan.categories) {

@@ -35,6 +35,9 @@ class RunLocks {
   // scan's words, a line for each category, before anything is drawn.
   void requireLockFiles(const ScanResult& scan);
 
+  // Forces every lock file to stable storage; once the operator said yes, before the first change.
+  void makeDurable();
+
  private:
   struct Held {
     FileIdentity directory;

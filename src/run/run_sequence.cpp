@@ -198,6 +198,8 @@ RunEnd runConversion(Platform& platform, Direction direction, const RunOptions& 
       upgrade ? askToUpgrade(platform, config, scan) : askToDowngrade(platform, scan);
   if (early) return *early;
 
+  // From here on the run changes files: a power cut must leave its lock files whole.
+  locks.makeDurable();
   convertAll(platform, config, scan, direction, options, highestCode);
   if (upgrade) {
     showCompletion(platform.console);

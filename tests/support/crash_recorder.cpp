@@ -98,6 +98,10 @@ class RecordingLock : public DirectoryLock {
     recorder_.lockFileChanged(directory_);
   }
   bool holdsLockFile() const override { return real_->holdsLockFile(); }
+  void makeDurable() override {
+    real_->makeDurable();
+    recorder_.lockFileSynced(directory_);
+  }
 
  private:
   CrashRecorder& recorder_;
@@ -113,6 +117,9 @@ class RecordingDirectory : public Directory {
         directory_(recorder.directoryOf(real_->info().identity)) {}
 
   const std::string& path() const override { return real_->path(); }
+  std::optional<std::string> noLongerAnswering(int errorNumber) override {
+    return real_->noLongerAnswering(errorNumber);
+  }
   FileInfo info() override { return real_->info(); }
   bool exists(const std::string& entry) override { return real_->exists(entry); }
   FileInfo examine(const std::string& entry) override { return real_->examine(entry); }
@@ -296,8 +303,9 @@ void CrashRecorder::lockFileChanged(int directory) {
   const bool modelled = fileAt(directory, kLockFileName) >= 0;
   const bool there = std::filesystem::is_regular_file(path);
   if (there && !modelled) {
-    // Created, written and synced by the lock before it returns, a power cut may come between
-    // any two of these as between any two steps of the run.
+    // Created and written by the lock before it returns, and synced only once the operator said
+    // yes (lockFileSynced); a power cut may come between any two of these as between any two
+    // steps of the run.
     const FileInfo info = real_.examine(path.string());
     const int file = newFile(info.permissions, info.owner, info.identity);
     DiskOperation create = onEntry(Kind::kCreate, directory, kLockFileName, file);
@@ -307,10 +315,14 @@ void CrashRecorder::lockFileChanged(int directory) {
     write.bytes = fileBytes(path);
     recording_.lockTexts.push_back(write.bytes);
     record(std::move(write));
-    record(onFile(Kind::kSync, file));
   } else if (!there && modelled) {
     record(onEntry(Kind::kRemove, directory, kLockFileName, fileAt(directory, kLockFileName)));
   }
+}
+
+void CrashRecorder::lockFileSynced(int directory) {
+  const int file = fileAt(directory, kLockFileName);
+  if (file >= 0) record(onFile(Kind::kSync, file));
 }
 
 void CrashRecorder::doorWrote(const std::string& directory, const std::string& name) {

@@ -132,6 +132,8 @@ class CrashRecorder : public FileSystem {
   void record(DiskOperation operation);
   // After the real lock was taken or dropped: the lock file as the directory holds it now.
   void lockFileChanged(int directory);
+  // After the real lock forced its lock file to the disk.
+  void lockFileSynced(int directory);
 
  private:
   FileSystem& real_;

@@ -78,6 +78,9 @@ class ObservedDirectory : public Directory {
       : owner_(owner), real_(std::move(real)) {}
 
   const std::string& path() const override { return real_->path(); }
+  std::optional<std::string> noLongerAnswering(int errorNumber) override {
+    return real_->noLongerAnswering(errorNumber);
+  }
   FileInfo info() override {
     owner_.observe({"examine", path(), ""});
     return real_->info();

@@ -484,6 +484,9 @@ class PosixDirectoryLock : public DirectoryLock {
 
   void keep(std::unique_ptr<PosixLockFile> lockFile) { lockFile_ = std::move(lockFile); }
   bool holdsLockFile() const override { return lockFile_ != nullptr; }
+  void makeDurable() override {
+    if (lockFile_) lockFile_->sync();
+  }
   // The lock file goes first, while the flock still keeps this machine's other runs out.
   std::optional<std::string> release() override {
     std::optional<std::string> left = lockFile_ ? lockFile_->remove() : std::nullopt;
@@ -540,6 +543,9 @@ class PosixDirectory : public Directory {
 
   const std::string& path() const override { return dir_.name(); }
   FileInfo info() override { return infoOf(dir_.status()); }
+  std::optional<std::string> noLongerAnswering(int errorNumber) override {
+    return noLongerAnsweringAt(dir_.fd(), errorNumber);
+  }
 
   bool exists(const std::string& entry) override {
     struct stat st {};

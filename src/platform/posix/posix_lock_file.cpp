@@ -205,8 +205,9 @@ void removeEndedRunsFile(int directory, const std::string& judged, LockHolder ho
   }
 }
 
-// Writes the whole text to a file this run has just created and forces it to the server's disk,
-// so that a run on another node never reads half of it.
+// Writes the whole text to a file this run has just created; the close that follows hands it to
+// the server on a share, so that a run on another node never reads half of it. The writing out
+// to the disk is only started here: PosixLockFile::sync waits for it once the operator said yes.
 void writeAll(int fd, const std::string& text, const std::string& name) {
   std::size_t done = 0;
   while (done < text.size()) {
@@ -215,7 +216,8 @@ void writeAll(int fd, const std::string& text, const std::string& name) {
     if (put < 0) throw OsError("write the lock file", name, errno);
     done += static_cast<std::size_t>(put);
   }
-  if (::fsync(fd) != 0) throw OsError("sync the lock file", name, errno);
+  // A hint: a file system that takes none (a share) writes it out on its own.
+  [[maybe_unused]] const int started = ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
 // Makes the file this run has just created readable by its run whatever the umask, so that the
@@ -303,6 +305,36 @@ std::optional<std::string> PosixLockFile::remove() {
     return OsError("remove the lock file", name_, errno).what();
   }
   return std::nullopt;
+}
+
+void PosixLockFile::sync() {
+  const int fd =
+      ::openat(directory_, kLockFileName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) throw OsError("open the lock file", name_, errno);
+  std::string text;
+  char buffer[kLongestLockText];
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    for (;;) {
+      const ssize_t got = ::read(fd, buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      text.append(buffer, static_cast<std::size_t>(got));
+      if (text.size() > text_.size()) break;
+    }
+  }
+  if (text != text_) {
+    ::close(fd);
+    throw DataError(name_,
+                    "no longer holds what this run wrote in it: another program removed or "
+                    "replaced it, and two runs could now convert at once; nothing was converted");
+  }
+  if (::fsync(fd) != 0) {
+    const int error = errno;
+    ::close(fd);
+    throw OsError("sync the lock file", name_, error);
+  }
+  ::close(fd);
 }
 
 std::optional<LockHolder> runningLockFileHolder(int directory, const std::string& path) {

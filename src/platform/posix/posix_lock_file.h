@@ -44,6 +44,12 @@ class PosixLockFile {
   // and the system's reason; nullopt when it is gone, or is no longer this run's.
   std::optional<std::string> remove();
 
+  // Forces the file, still holding what this run wrote, to stable storage (the server's, on a
+  // share). Taking the lock only starts the writing out: a run that is declined never waits for
+  // it. Throws OsError when the file cannot be synced, and DataError when it is no longer this
+  // run's.
+  void sync();
+
  private:
   PosixLockFile(int directory, std::string text, std::string name)
       : directory_(directory), text_(std::move(text)), name_(std::move(name)) {}

@@ -110,7 +110,76 @@ bool shareMayGiveOwner(const std::string& path, uid_t user, gid_t group) {
   return may;
 }
 
+// The file system type of the mount with that id, as the mount table names it; "" when not found.
+std::string typeOfMount(const std::string& mountId) {
+  std::ifstream table("/proc/self/mountinfo");
+  for (std::string line; std::getline(table, line);) {
+    if (line.compare(0, mountId.size() + 1, mountId + " ") != 0) continue;
+    const std::size_t separator = line.find(" - ");
+    if (separator == std::string::npos) return "";
+    std::istringstream rest(line.substr(separator + 3));
+    std::string type;
+    rest >> type;
+    return type;
+  }
+  return "";
+}
+
+// The id of the mount that the descriptor's file lies on, from what the kernel keeps of it.
+std::string mountIdOf(int fd) {
+  std::ifstream info("/proc/self/fdinfo/" + std::to_string(fd));
+  for (std::string line; std::getline(info, line);) {
+    if (line.rfind("mnt_id:", 0) != 0) continue;
+    std::istringstream value(line.substr(7));
+    std::string id;
+    value >> id;
+    return id;
+  }
+  return "";
+}
+
+bool meansNoAnswer(int error) {
+  switch (error) {
+    case EIO:
+    case ENOTCONN:
+    case ESTALE:
+    case ETIMEDOUT:
+    case EHOSTDOWN:
+    case EHOSTUNREACH:
+    case ENETDOWN:
+    case ENETUNREACH:
+    case ECONNABORTED:
+    case ECONNRESET:
+    case EREMOTEIO:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool knownLocalType(const std::string& type) {
+  static constexpr std::string_view kLocal[] = {"ext2",  "ext3",    "ext4",     "xfs",   "btrfs",
+                                                "tmpfs", "zfs",     "f2fs",     "jfs",   "reiserfs",
+                                                "ramfs", "overlay", "bcachefs", "nilfs2"};
+  for (std::string_view local : kLocal) {
+    if (type == local) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+std::optional<std::string> noLongerAnsweringAt(int fd, int errorNumber) {
+  if (!meansNoAnswer(errorNumber)) return std::nullopt;
+  const std::string type = typeOfMount(mountIdOf(fd));
+  if (!type.empty() && knownLocalType(type)) {
+    return "the disk it lies on (" + type +
+           ") no longer answers: the kernel's log (dmesg) says why";
+  }
+  return "it lies on " + (type.empty() ? std::string("a share") : "a " + type + " share") +
+         " that no longer answers: check that its server is up and that it is still mounted "
+         "(unmount it and mount it again)";
+}
 
 std::string shareTypeOf(const std::string& path) {
   struct statfs fs {};

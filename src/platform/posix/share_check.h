@@ -19,4 +19,10 @@ std::string shareTypeOf(const std::string& path);
 // do and that nothing was changed; nullopt when nothing is in the way.
 std::optional<std::string> shareProblem(const std::string& path);
 
+// For a directory open at fd whose file system failed with that error number: when the error is
+// one a file system gives once it no longer answers (EIO, ENOTCONN, ESTALE and the network's
+// own), what to check, naming the share's type from the mount table; nullopt otherwise. Reads
+// only what the kernel keeps of the open descriptor and its mount, never the file system.
+std::optional<std::string> noLongerAnsweringAt(int fd, int errorNumber);
+
 }  // namespace grt
