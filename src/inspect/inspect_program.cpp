@@ -68,11 +68,17 @@ int compareMain(const std::vector<std::string>& arguments, grt::FileSystem& file
   if (!names) return 2;
   try {
     bool allCarried = true;
-    for (const grt::FileCheck& check : grt::compareConversion(files, (*names)[0], (*names)[1])) {
+    const grt::Comparison comparison = grt::compareBoth(files, (*names)[0], (*names)[1]);
+    for (const grt::FileCheck& check : comparison.checks) {
       allCarried = allCarried && check.carried;
       std::printf("%s\n", check.line.c_str());
     }
     if (allCarried) return 0;
+    // Half converted, NEW fails whichever way round the names are given.
+    if (comparison.stoppedRun) {
+      printError(grt::stoppedRunNote((*names)[1], comparison.direction));
+      return 1;
+    }
     if (std::optional<std::string> note = grt::swappedOrderNote(files, (*names)[0], (*names)[1])) {
       printError(*note);
     }
