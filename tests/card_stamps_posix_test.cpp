@@ -233,19 +233,26 @@ TEST(CardStamps, OddCodesInTheDatabaseNeverHideTheOthersOrDateCardsAfterTheClock
        true,
        {},
        0},
-      {"a clock 3 days behind, backdated: refused",
+      {"a clock 3 days behind, backdated: the codes are beyond belief, passed over and named",
        "UTC",
        {2026, 12, 12, 14, 5, 9},
        {261215140500},
        true,
-       {},
-       0},
-      {"a clock 3 days behind: the codes go on above the files'",
+       {261212140505, 261212140506, 261212140507, 261212140508, 261212140509},
+       1},
+      {"a clock 3 days behind: the same, a second per card",
        "UTC",
        {2026, 12, 12, 14, 5, 9},
        {261215140500},
        false,
-       {261215140501, 261215140502, 261215140503, 261215140504, 261215140505},
+       {261212140510, 261212140511, 261212140512, 261212140513, 261212140514},
+       1},
+      {"a clock a day behind, to the second: still believed, backdated: refused",
+       "UTC",
+       {2026, 12, 12, 14, 5, 9},
+       {261213140509},
+       true,
+       {},
        0},
       {"stopped at 02:40 summer time, run again at 02:10 winter time",
        "Europe/Berlin",
@@ -281,9 +288,14 @@ TEST(CardStamps, OddCodesInTheDatabaseNeverHideTheOthersOrDateCardsAfterTheClock
     EXPECT_EQ(outcome.notes.size(), c.passedOver);
     for (const std::string& note : outcome.notes) {
       EXPECT_TRUE(note.starts_with("cat1.dat: card ")) << note;
-      EXPECT_NE(note.find(") has the date code 991231235959 (2099-12-31 23:59:59), more than a day "
-                          "after this machine's clock"),
-                std::string::npos)
+      bool named = false;
+      for (double code : c.before) {
+        named = named ||
+                note.find(") has the date code " + std::to_string(static_cast<long long>(code))) !=
+                    std::string::npos;
+      }
+      EXPECT_TRUE(named) << note;
+      EXPECT_NE(note.find("more than a day after this machine's clock (2026-"), std::string::npos)
           << note;
     }
     if (c.codes.empty()) {
@@ -316,13 +328,17 @@ TEST(CardStamps, OddCodesInTheDatabaseNeverHideTheOthersOrDateCardsAfterTheClock
         const std::optional<DateCodeParts> parts = readDateCode(codes[i]);
         ASSERT_TRUE(parts);
         EXPECT_EQ(std::count(all.begin(), all.end(), codes[i]), 0) << "distinct: " << codes[i];
-        if (i > 0) EXPECT_LT(codes[i - 1], codes[i]) << "rising within the file";
+        if (i > 0) {
+          EXPECT_LT(codes[i - 1], codes[i]) << "rising within the file";
+        }
         for (double earlier : c.before) {
           const std::optional<DateCodeParts> was = readDateCode(earlier);
           if (secondsBetween(clockAtStart, *was) > 24 * 60 * 60) continue;
           EXPECT_LT(earlier, codes[i]) << "above every believable code already there";
         }
-        if (c.backdate) EXPECT_LE(*parts, clockAtEnd) << "never after the clock";
+        if (c.backdate) {
+          EXPECT_LE(codes[i], makeDateCode(clockAtEnd)) << "never after the clock";
+        }
         all.push_back(codes[i]);
       }
     }
@@ -370,8 +386,8 @@ TEST(CardStamps, ABackdatedRunAsksTheClockAgainWhenTheKeyIsPressed) {
   EXPECT_EQ(test::differences(before, test::readDirectoryState(dir.path())), "");
 }
 
-// A run stopped in its pass leaves converted categories behind; a backdated run that finishes the
-// job, with the clock set back meanwhile, still gives codes above theirs.
+// A run stopped in its pass leaves converted categories behind; with the clock set back meanwhile,
+// a backdated run is refused, and a run that finishes the job still gives codes above theirs.
 TEST(CardStamps, ABackdatedRunAfterAnInterruptedOneComesAfterItsCodes) {
   test::TempDir dir;
   test::WorkingDirectory cwd(dir.path());
@@ -395,8 +411,20 @@ TEST(CardStamps, ABackdatedRunAfterAnInterruptedOneComesAfterItsCodes) {
 
   clock.interruptAtWait(0);
   clock.moveBy(-60);  // the clock corrected by hand: now 14:04:13
+  // Backdated, the codes could not come after the stopped run's without lying after the clock:
+  // refused before the question, nothing changed.
+  const test::DirectoryState stoppedState = test::readDirectoryState(dir.path());
+  test::ScriptedKeyboard backdated({"P"});
+  test::RunOutcome refused =
+      test::runInProcess(files, clock, backdated, Direction::kUpgrade, {true});
+  EXPECT_FALSE(refused.end);
+  EXPECT_NE(refused.error.find("261212140512"), std::string::npos) << refused.error;
+  EXPECT_EQ(backdated.waits(), 0);
+  EXPECT_EQ(test::differences(stoppedState, test::readDirectoryState(dir.path())), "");
+
+  // Without --backdate the codes go on one second apart from the stopped run's.
   test::ScriptedKeyboard again({"P"});
-  test::RunOutcome finished = test::runInProcess(files, clock, again, Direction::kUpgrade, {true});
+  test::RunOutcome finished = test::runInProcess(files, clock, again);
   ASSERT_EQ(finished.end, RunEnd::kCompleted) << finished.error;
   EXPECT_EQ(
       codesOf(dir, {"cat1.dat", "cat2.dat", "cat3.dat"}),
