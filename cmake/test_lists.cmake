@@ -76,6 +76,7 @@ set(GRTBOOK_POSIX_TESTS
   tests/category_links_posix_test.cpp
   tests/cp437_iconv_test.cpp
   tests/crash_states_posix_test.cpp
+  tests/dates_and_verdicts_test.cpp
   tests/downgrade_faults_test.cpp
   tests/end_to_end_test.cpp
   tests/hostile_input_test.cpp

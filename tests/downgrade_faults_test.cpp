@@ -170,7 +170,9 @@ std::vector<FaultCase> faultCases() {
            [](const TempDir& dir) {
              writeDatabase(dir, oldCategoryFile(1, {oldCard(1, "old")}));
              dir.writeBytes("cat1.dat",
-                            newCategoryFile(1, {newCard(0, 900310140512, "deleted"), kFirst}));
+                            // Codes of 2025: those of the 1990s would be named as passed over.
+                            newCategoryFile(1, {newCard(0, 250310140512, "deleted"),
+                                                newCard(1, 250310140509, "first")}));
            },
        .direction = Direction::kUpgrade,
        .shown = {"Skipping Birthday (already converted)", "Converting Holidays"},

@@ -199,7 +199,9 @@ std::vector<HostileCase> hostileCases() {
        .setUp =
            [](const test::TempDir& dir) {
              writeSmallDatabase(dir);
-             NewCardRecord card{1, 900310140509.0, oldCard(1, "converted before").body};
+             // A code of 2025: one of the 1990s reads as the 2090s and would be named as
+             // passed over.
+             NewCardRecord card{1, 250310140509.0, oldCard(1, "converted before").body};
              dir.writeBytes("cat1.dat", test::convertedCategoryFile({card}));
            },
        .answer = "P",

@@ -408,6 +408,27 @@ TEST(InspectCompareTest, TheConvertedFilesFirstAreCheckedAgainstTheirDowngrade) 
   EXPECT_EQ(wrong.errors, "");
 }
 
+// A converted file whose codes do not rise (door 1.4 writes codes of its own) fails the check of
+// its conversion; the other order passes, but only as a check of a way back, which says nothing
+// of the order of the names: no note blames it.
+TEST(InspectCompareTest, NoWrongWayRoundNoteWhenTheOtherOrderPassesOnlyAsAWayBack) {
+  BackupAndConversion files;
+  files.dir.writeBytes("backup/CAT2.DAT",
+                       oldCategoryFile(2, {oldCard(1, "Bob"), oldCard(1, "Ann")}));
+  files.dir.writeBytes("door/CAT2.DAT", convertedCategoryFile({newCard(261212140520, "Bob"),
+                                                               newCard(261212140519, "Ann")}));
+  files.dir.writeBytes("backup/CAT1.DAT", oldCategoryFile(1, {oldCard(1, "Mary")}));
+  files.dir.writeBytes("door/CAT1.DAT", convertedCategoryFile({newCard(261212140510, "Mary")}));
+  ASSERT_EQ(runInspector(files.dir, {"--compare", "door", "backup"}).status.exitCode, 0);
+
+  InspectorRun run = runInspector(files.dir, {"--compare", "backup", "door"});
+  EXPECT_EQ(run.status.exitCode, 1);
+  EXPECT_EQ(run.lines.back(),
+            "door/CAT2.DAT: card 2 (new record 3): date code 2026-12-12 14:05:19 does not come "
+            "after the previous card's, 2026-12-12 14:05:20");
+  EXPECT_EQ(run.errors, "");
+}
+
 // A category the downgrade skipped must be there afterwards as it was: gone, it fails the check.
 TEST(InspectCompareTest, TheWayBackFailsWhenAFileItSkippedIsGone) {
   BackupAndConversion files;

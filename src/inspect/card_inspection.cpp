@@ -1,6 +1,7 @@
 #include "inspect/card_inspection.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -36,10 +37,19 @@ struct RecordTally {
   std::int64_t activeCards = 0;
 };
 
+// Where the codes of a file's active cards are weighed: nothing for a file that is not a valid
+// one in the new layout.
+struct CodeWeighing {
+  DatabaseCodes* codes = nullptr;
+  std::string name;
+  DateCodeParts clock;
+};
+
 // Reads every record of the file with the given record length, counting them, and with
 // kEveryRecord lists records 2 onward after the header count.
 RecordTally readRecords(FileSystem& files, const std::string& fileName, int recordLength, bool utf8,
-                        InspectionDetail detail, std::vector<std::string>& lines) {
+                        InspectionDetail detail, std::vector<std::string>& lines,
+                        const CodeWeighing& weighing) {
   auto file = files.openRecordFile(fileName, recordLength);
   std::int64_t records = file->info().size / recordLength;
   NewRecordImage newImage{};
@@ -54,7 +64,17 @@ RecordTally readRecords(FileSystem& files, const std::string& fileName, int reco
       file->read(n, newImage);
       NewCardRecord record = NewCardRecord::decode(newImage);
       status = record.status;
-      if (listed) card = describeDateCode(record.dateCode) + ", " + firstField(record.body, utf8);
+      bool passedOver = false;
+      if (weighing.codes && r > 1 && status == kActiveStatus) {
+        const std::size_t before = weighing.codes->passedOver.size();
+        weighCode(*weighing.codes, weighing.name, r - 1, record.dateCode, weighing.clock);
+        passedOver = weighing.codes->passedOver.size() != before;
+      }
+      if (listed) {
+        card = describeDateCode(record.dateCode) +
+               (passedOver ? " (more than a day after the clock: passed over)" : "") + ", " +
+               firstField(record.body, utf8);
+      }
     } else {
       file->read(n, oldImage);
       OldCardRecord record = OldCardRecord::decode(oldImage);
@@ -76,6 +96,25 @@ RecordTally readRecords(FileSystem& files, const std::string& fileName, int reco
   return tally;
 }
 
+// "2 cards dated more than a day after this machine's clock, passed over by a conversion: card 2
+// (991231235959), card 5 (991231235958)", naming the first few.
+std::string passedOverSummary(const std::vector<PassedOverCode>& passedOver) {
+  constexpr std::size_t kNamed = 3;
+  std::vector<std::string> named;
+  for (std::size_t i = 0; i < passedOver.size() && i < kNamed; ++i) {
+    char code[32];
+    std::snprintf(code, sizeof code, "%.0f", passedOver[i].code);
+    named.push_back("card " + withThousandsSeparators(passedOver[i].card) + " (" + code + ")");
+  }
+  if (passedOver.size() > kNamed) {
+    named.push_back(withThousandsSeparators(static_cast<std::int64_t>(passedOver.size() - kNamed)) +
+                    " more");
+  }
+  return groupedCountOf(static_cast<std::int64_t>(passedOver.size()), "card") +
+         " dated more than a day after this machine's clock, passed over by a conversion: " +
+         joined(named, ", ");
+}
+
 // "header count 2, 4 cards (2 active)".
 std::string tallyText(const RecordTally& tally) {
   return "header count " + withThousandsSeparators(*tally.headerCount) + ", " +
@@ -86,9 +125,10 @@ std::string tallyText(const RecordTally& tally) {
 }  // namespace
 
 Inspection inspectCategoryFile(FileSystem& files, const std::string& fileName, bool utf8,
-                               InspectionDetail detail) {
+                               InspectionDetail detail, const DateCodeParts& clock) {
   Inspection inspection;
   const std::string name = withoutControlBytes(fileName);
+  CodeWeighing weighing{nullptr, name, clock};
   int recordLength = kOldRecordLength;
   std::string layout;   // what the scan recognises in the file
   std::string problem;  // or why it refuses the file
@@ -100,6 +140,7 @@ Inspection inspectCategoryFile(FileSystem& files, const std::string& fileName, b
       recordLength = kNewRecordLength;
       // The layout is door 1.4's either way; "converted" says that nothing has changed it since.
       layout = found.reading.asConverted ? "converted layout" : "door 1.4 layout";
+      weighing.codes = &inspection.codes;
       if (const std::int64_t inactive = found.reading.inactiveRecords) {
         dropped = groupedCountOf(inactive, "record") +
                   " made inactive by the door, which grtbook-downgrade drops";
@@ -144,12 +185,14 @@ Inspection inspectCategoryFile(FileSystem& files, const std::string& fileName, b
     if (!uncounted.empty()) inspection.lines.push_back("  " + uncounted);
     if (!dropped.empty()) inspection.lines.push_back("  " + dropped);
   }
+
   RecordTally tally;
   try {
-    tally = readRecords(files, fileName, recordLength, utf8, detail, inspection.lines);
+    tally = readRecords(files, fileName, recordLength, utf8, detail, inspection.lines, weighing);
   } catch (const std::runtime_error& error) {
     inspection.valid = false;
     inspection.oldActiveCount.reset();
+    inspection.codes = {};  // a file that cannot be read to its end has no codes to speak of
     const std::string reason = withoutControlBytes(error.what());
     if (detail == InspectionDetail::kEveryRecord) {
       inspection.lines.push_back("  " + reason);
@@ -163,6 +206,9 @@ Inspection inspectCategoryFile(FileSystem& files, const std::string& fileName, b
     if (tally.headerCount) line += (problem.empty() ? ", " : "; ") + tallyText(tally);
     if (!uncounted.empty()) line += "; " + uncounted;
     if (!dropped.empty()) line += "; " + dropped;
+    if (!inspection.codes.passedOver.empty()) {
+      line += "; " + passedOverSummary(inspection.codes.passedOver);
+    }
     inspection.lines.push_back(line);
   }
   return inspection;

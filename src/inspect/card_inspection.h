@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "cards/date_code.h"
+#include "cards/highest_date_code.h"
 #include "platform/files.h"
 
 namespace grt {
@@ -26,6 +28,9 @@ struct Inspection {
   std::int32_t uncountedCards = 0;
   std::int32_t countedCards = 0;
   std::vector<std::string> lines;  // the report, without line ends; one line for a summary
+  // The date codes of a valid file in the new layout, weighed as a conversion weighs them: the
+  // highest believed one, and the cards whose codes lie more than a day after the clock.
+  DatabaseCodes codes;
 };
 
 // Reports on one file. A summary is "NAME: LAYOUT, header count N, C cards (A active)", LAYOUT
@@ -34,10 +39,11 @@ struct Inspection {
 // or a header text of its own), with the scan's reason in place of the layout for a file it
 // refuses ("NAME: invalid: REASON; header count ..."), its records read as 602-byte ones when it
 // is whole records of that length only and its header's date code is zero, else as 594-byte
-// ones, and only the reason for one that cannot be read. Listing every record, card
-// text goes through the code page 437 translation, in UTF-8 or in the ASCII fallback; no line ever
-// holds a control byte.
+// ones, and only the reason for one that cannot be read. A file in the new layout names the cards
+// whose codes lie more than a day after `clock`, which a conversion passes over. Listing every
+// record, card text goes through the code page 437 translation, in UTF-8 or in the ASCII fallback;
+// no line ever holds a control byte.
 Inspection inspectCategoryFile(FileSystem& files, const std::string& fileName, bool utf8,
-                               InspectionDetail detail);
+                               InspectionDetail detail, const DateCodeParts& clock);
 
 }  // namespace grt

@@ -60,8 +60,22 @@ Direction directionOf(const std::vector<LayoutPair>& layouts) {
   return down ? Direction::kDowngrade : Direction::kUpgrade;
 }
 
-std::vector<FileCheck> compareDirectories(const std::vector<CategoryPair>& pairs,
-                                          const std::string& oldDirectory) {
+// True when the files of NEW that OLD holds in the layout the conversion converts from are in both
+// layouts: the conversion was begun and not finished.
+bool halfConverted(const std::vector<LayoutPair>& layouts, Direction direction) {
+  const CategoryLayout from = layoutConvertedFrom(direction);
+  bool converted = false;
+  bool notConverted = false;
+  for (const auto& [first, second] : layouts) {
+    if (first != from) continue;
+    converted = converted || second == layoutConvertedTo(direction);
+    notConverted = notConverted || second == from;
+  }
+  return converted && notConverted;
+}
+
+Comparison compareDirectories(const std::vector<CategoryPair>& pairs,
+                              const std::string& oldDirectory) {
   std::vector<LayoutPair> layouts;
   for (const CategoryPair& pair : pairs) {
     if (pair.first.file && pair.second.file) {
@@ -69,7 +83,8 @@ std::vector<FileCheck> compareDirectories(const std::vector<CategoryPair>& pairs
     }
   }
   const Direction direction = directionOf(layouts);
-  std::vector<FileCheck> checks;
+  Comparison comparison{direction, {}, halfConverted(layouts, direction)};
+  std::vector<FileCheck>& checks = comparison.checks;
   bool compared = false;     // OLD holds a file that is not converted
   bool newHoldsOld = false;  // NEW holds an old file where OLD's is converted
   for (const CategoryPair& pair : pairs) {
@@ -98,13 +113,23 @@ std::vector<FileCheck> compareDirectories(const std::vector<CategoryPair>& pairs
                             "' holds no category file in the old layout (cat1.dat to cat30.dat): "
                             "are OLD and NEW the right way round?"));
   }
-  return checks;
+  return comparison;
 }
 
 }  // namespace
 
 std::vector<FileCheck> compareConversion(FileSystem& files, const std::string& oldPath,
                                          const std::string& newPath) {
+  return compareBoth(files, oldPath, newPath).checks;
+}
+
+std::string stoppedRunNote(const std::string& newPath, Direction direction) {
+  return withoutControlBytes("'" + newPath +
+                             "' holds categories in both layouts: a run was stopped here: run " +
+                             programName(direction) + " again, then compare");
+}
+
+Comparison compareBoth(FileSystem& files, const std::string& oldPath, const std::string& newPath) {
   // Anything that cannot be listed as a directory is taken for a file; opening it tells the rest.
   const DirectoryListing oldListing = listCategoryDirectory(files, oldPath);
   const DirectoryListing newListing = listCategoryDirectory(files, newPath);
@@ -119,7 +144,8 @@ std::vector<FileCheck> compareConversion(FileSystem& files, const std::string& o
   if (!oldIsDirectory) {
     const ComparedFile first = readComparedFile(files, oldPath);
     const ComparedFile second = readComparedFile(files, newPath);
-    return {provePair(first, second, directionOf({{first.layout(), second.layout()}}))};
+    const Direction direction = directionOf({{first.layout(), second.layout()}});
+    return Comparison{direction, {provePair(first, second, direction)}, false};
   }
   std::vector<CategoryPair> pairs;
   for (int k = 1; k <= kMaxCategories; ++k) {

@@ -30,4 +30,19 @@ class CompareUsageError : public std::runtime_error {
 std::vector<FileCheck> compareConversion(FileSystem& files, const std::string& oldPath,
                                          const std::string& newPath);
 
+// The same, with what the lines alone do not say.
+struct Comparison {
+  Direction direction = Direction::kUpgrade;  // the way NEW was checked to follow from OLD
+  std::vector<FileCheck> checks;
+  // NEW holds categories in both layouts where OLD's were all in the one the conversion converts
+  // from: some converted, some not yet. A run was stopped there (or one the other way), and no
+  // comparison can pass until it is run again.
+  bool stoppedRun = false;
+};
+Comparison compareBoth(FileSystem& files, const std::string& oldPath, const std::string& newPath);
+
+// "'door' holds categories in both layouts: a run was stopped here: run grtbook-upgrade again,
+// then compare", for a comparison of NEW in `direction` that found a stopped run.
+std::string stoppedRunNote(const std::string& newPath, Direction direction);
+
 }  // namespace grt

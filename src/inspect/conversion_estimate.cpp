@@ -1,5 +1,7 @@
 #include "inspect/conversion_estimate.h"
 
+#include <cstdio>
+
 #include "text/message_text.h"
 
 namespace grt {
@@ -18,13 +20,26 @@ std::string durationText(std::int64_t seconds) {
 
 }  // namespace
 
-std::string conversionEstimateLine(std::int64_t activeCards, int categories) {
+std::string conversionEstimateLine(std::int64_t activeCards, int categories,
+                                   const DatabaseCodes& codes, const DateCodeParts& clock) {
   constexpr std::int64_t kSecondsPerCard = 1;
-  return groupedCountOf(activeCards, "active card") + " in " +
-         groupedCountOf(categories, "category", "categories") + ": converting " +
-         (activeCards == 1 ? "it" : "them") + " takes " +
-         durationText(activeCards * kSecondsPerCard) +
-         (activeCards == 0 ? "" : ", or with --backdate about as long as copying the files");
+  std::string line = groupedCountOf(activeCards, "active card") + " in " +
+                     groupedCountOf(categories, "category", "categories") + ": converting " +
+                     (activeCards == 1 ? "it" : "them") + " takes " +
+                     durationText(activeCards * kSecondsPerCard);
+  if (activeCards == 0) return line;
+  if (!codes.highest || !(clock < *codes.highest)) {
+    return line + ", or with --backdate about as long as copying the files";
+  }
+  const std::string ahead = durationText(secondsBetween(clock, *codes.highest));
+  char code[32];
+  std::snprintf(code, sizeof code, "%.0f", makeDateCode(*codes.highest));
+  return line + "; the newest date code in the converted files, " + code + " (" +
+         momentText(*codes.highest) + ") in " + codes.highestFile + ", lies " + ahead +
+         " after this machine's clock (" + momentText(clock) + "): the new codes will start " +
+         ahead +
+         " ahead of the clock, one second apart, and --backdate is refused until the "
+         "clock is set right";
 }
 
 }  // namespace grt

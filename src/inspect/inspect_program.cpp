@@ -12,6 +12,7 @@
 #include "inspect/conversion_check.h"
 #include "inspect/conversion_estimate.h"
 #include "platform/command_line.h"
+#include "platform/system_parts.h"
 #include "platform/system_platform.h"
 #include "text/message_text.h"
 
@@ -67,11 +68,17 @@ int compareMain(const std::vector<std::string>& arguments, grt::FileSystem& file
   if (!names) return 2;
   try {
     bool allCarried = true;
-    for (const grt::FileCheck& check : grt::compareConversion(files, (*names)[0], (*names)[1])) {
+    const grt::Comparison comparison = grt::compareBoth(files, (*names)[0], (*names)[1]);
+    for (const grt::FileCheck& check : comparison.checks) {
       allCarried = allCarried && check.carried;
       std::printf("%s\n", check.line.c_str());
     }
     if (allCarried) return 0;
+    // Half converted, NEW fails whichever way round the names are given.
+    if (comparison.stoppedRun) {
+      printError(grt::stoppedRunNote((*names)[1], comparison.direction));
+      return 1;
+    }
     if (std::optional<std::string> note = grt::swappedOrderNote(files, (*names)[0], (*names)[1])) {
       printError(*note);
     }
@@ -130,17 +137,25 @@ int inspect(int argc, char** argv) {
   if (!expanded) return 2;
   const std::vector<std::string>& names = *expanded;
   bool utf8 = grt::standardOutputTakesUtf8();
+  // The codes of the converted files are weighed against the clock as a conversion weighs them.
+  const grt::ClockReading reading = grt::makeSystemClock()->now();
+  const grt::DateCodeParts clock = grt::clockDateTime(reading.dateText, reading.timeText);
+  grt::DatabaseCodes codes;
   bool allValid = true;
   std::int64_t oldCards = 0;
   int oldFiles = 0;
   for (std::size_t i = 0; i < names.size(); ++i) {
     grt::Inspection inspection;
     try {
-      inspection = grt::inspectCategoryFile(*files, names[i], utf8, detail);
+      inspection = grt::inspectCategoryFile(*files, names[i], utf8, detail, clock);
     } catch (const std::exception& error) {
       printError(error.what());
     }
     allValid = allValid && inspection.valid;
+    if (inspection.codes.highest) {
+      grt::weighCode(codes, inspection.codes.highestFile, 0,
+                     grt::makeDateCode(*inspection.codes.highest), clock);
+    }
     if (inspection.oldActiveCount) {
       oldCards += *inspection.oldActiveCount;
       ++oldFiles;
@@ -154,7 +169,7 @@ int inspect(int argc, char** argv) {
   }
   if (oldFiles > 0) {
     if (detail == grt::InspectionDetail::kEveryRecord) std::fputs("\n", stdout);
-    std::printf("%s\n", grt::conversionEstimateLine(oldCards, oldFiles).c_str());
+    std::printf("%s\n", grt::conversionEstimateLine(oldCards, oldFiles, codes, clock).c_str());
   }
   return allValid ? 0 : 1;
 }

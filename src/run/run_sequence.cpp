@@ -11,6 +11,7 @@
 #include "cards/highest_date_code.h"
 #include "platform/errors.h"
 #include "platform/signals.h"
+#include "run/clock_behind_files.h"
 #include "run/directory_lock.h"
 #include "run/door_config.h"
 #include "run/missing_categories.h"
@@ -24,6 +25,12 @@
 namespace grt {
 
 namespace {
+
+// The clock's date and time now, to the second.
+DateCodeParts clockNow(Clock& clock) {
+  const ClockReading reading = clock.now();
+  return clockDateTime(reading.dateText, reading.timeText);
+}
 
 // What the operator needs to know after the pass stopped with the first `converted` categories
 // done. Categories are named by their files: a category's own name may hold any byte.
@@ -64,13 +71,15 @@ void showCategoryLine(Console& console, Direction direction, const CategoryStatu
 }
 
 void convertAll(Platform& platform, const DoorConfig& config, const ScanResult& scan,
-                Direction direction, const RunOptions& options,
-                const std::optional<DateCodeParts>& highestCode) {
+                Direction direction, const RunOptions& options, const DatabaseCodes& codes) {
   const bool upgrade = direction == Direction::kUpgrade;
+  // The clock may have gone back while the question waited (the autumn change, a clock set by
+  // hand or by NTP): asked again before the first card, as before the question.
+  if (options.backdate) refuseBackdateBehindFiles(codes, clockNow(platform.clock));
   // The upgrade's pass has a screen of its own; the downgrade's lines follow the question.
   if (upgrade) platform.console.clearScreen();
   // One rising sequence of codes through every category, above every code already there.
-  CardStamps stamps(platform.clock, highestCode);
+  CardStamps stamps(platform.clock, codes.highest);
   // The key was pressed a moment ago, in this second.
   if (options.backdate) stamps.backdate(scan.totalActive);
   PassProgress progress(platform.console, direction, scan.totalActive, upgrade ? &stamps : nullptr);
@@ -191,8 +200,16 @@ RunEnd runConversion(Platform& platform, Direction direction, const RunOptions& 
     throw withMissingNamed(error, missing, config, platform.commandTail);
   }
   refuseConfigurationAsTempFile(platform.files, platform.commandTail, scan);
-  // Read, like the scan, before anything is drawn: the codes the run gives come after it.
-  const std::optional<DateCodeParts> highestCode = upgrade ? highestDateCode(scan) : std::nullopt;
+  // Read, like the scan, before anything is drawn: the codes the run gives come after the
+  // highest believable one. A clock behind it refuses --backdate before the question; the cards
+  // whose codes are passed over are named once the screens are gone.
+  DatabaseCodes codes;
+  if (upgrade) {
+    const DateCodeParts clock = clockNow(platform.clock);
+    codes = highestDateCode(scan, clock);
+    for (std::string& note : passedOverNotes(codes, clock)) platform.notes.push_back(note);
+    if (options.backdate) refuseBackdateBehindFiles(codes, clock);
+  }
 
   const std::optional<RunEnd> early =
       upgrade ? askToUpgrade(platform, config, scan) : askToDowngrade(platform, scan);
@@ -200,7 +217,7 @@ RunEnd runConversion(Platform& platform, Direction direction, const RunOptions& 
 
   // From here on the run changes files: a power cut must leave its lock files whole.
   locks.makeDurable();
-  convertAll(platform, config, scan, direction, options, highestCode);
+  convertAll(platform, config, scan, direction, options, codes);
   if (upgrade) {
     showCompletion(platform.console);
   } else {
