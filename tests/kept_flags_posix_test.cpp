@@ -142,8 +142,9 @@ TEST_P(KeptFlagsRefusedTest, AFlagTheFileSystemRefusesIsRefusedBeforeTheQuestion
   if (!keepsFlags(dir)) GTEST_SKIP() << "the file system of the test's directory keeps no flags";
   test::writeOldDatabase(dir);
   PosixFileSystem posix;
-  if (direction == Direction::kDowngrade)
+  if (direction == Direction::kDowngrade) {
     ASSERT_EQ(test::runIn(dir, posix).end, RunEnd::kCompleted);
+  }
   ASSERT_TRUE(shell("chattr +d " + dir.file("cat2.dat")));
   const test::DirectoryState before = test::readDirectoryState(dir.path());
   std::map<std::string, std::int64_t> changed;
