@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <cerrno>
@@ -12,12 +13,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "cards/card_records.h"
 #include "platform/errors.h"
 #include "platform/posix/posix_files.h"
 #include "support/both_directions.h"
+#include "support/built_programs.h"
 #include "support/card_invariant.h"
 #include "support/fake_clock.h"
 #include "support/fast_clock.h"
@@ -53,10 +56,17 @@ std::map<std::string, std::string> flagsOfCategories(const test::TempDir& dir) {
   return flags;
 }
 
-// The real program in `dir`, answering P.
-int runReal(const test::TempDir& dir, Direction direction, std::string& error) {
+// The real program in `dir`, answering P: the one built, or `path` run as `user` (with the user's
+// number as its group).
+int runReal(const test::TempDir& dir, Direction direction, std::string& error,
+            const std::string& path = "", std::optional<uid_t> user = {}) {
   test::PtyProgram program = test::upgradeWithFastClock(dir, 100, direction);
   program.streams = test::Streams::pipes;
+  if (!path.empty()) program.path = path;
+  if (user) {
+    program.user = *user;
+    program.group = static_cast<gid_t>(*user);
+  }
   test::PtyRunner runner(program);
   runner.sendInput("P");
   runner.closeInput();
@@ -123,6 +133,34 @@ TEST(KeptFlagsPosix, EveryFileKeepsItsOwnFlagsThroughAnUpgradeAndADowngrade) {
     EXPECT_EQ(flagsOfCategories(dir), before) << "after the downgrade";
     EXPECT_FALSE(dir.exists("grtbook.tmp"));
   }
+}
+
+// An owner may set these flags on its own files, so the door's user, running the programs on its
+// own database, keeps them as root does.
+TEST(KeptFlagsPosix, TheDoorsUserKeepsTheFlagsOfItsOwnFiles) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the database to the door's user";
+  GRTBOOK_SKIP_WITHOUT_FAST_CLOCK();
+  constexpr uid_t kNobody = 65534;
+  test::TempDir dir;
+  if (!keepsFlags(dir)) GTEST_SKIP() << "the file system of the test's directory keeps no flags";
+  test::writeOldDatabase(dir);
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    ASSERT_EQ(::lchown(entry.path().c_str(), kNobody, kNobody), 0);
+  }
+  ASSERT_EQ(::chown(dir.path().c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  ASSERT_TRUE(shell("chattr +dA " + dir.file("cat1.dat")));
+  ASSERT_TRUE(shell("chattr +S " + dir.file("cat2.dat")));
+  const std::map<std::string, std::string> before = flagsOfCategories(dir);
+  for (const Direction direction : {Direction::kUpgrade, Direction::kDowngrade}) {
+    SCOPED_TRACE(programName(direction));
+    const test::ProgramForEveryone program(test::conversionProgram(direction));
+    std::string error;
+    ASSERT_EQ(runReal(dir, direction, error, program.path(), kNobody), 0) << error;
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(flagsOfCategories(dir), before);
+  }
+  EXPECT_EQ(dir.readBytes(categoryFileName(1)).size() % kOldRecordLength, 0u) << "downgraded";
 }
 
 std::int64_t changeTime(const std::string& path) {
