@@ -4,7 +4,9 @@
 // with every category file as it was, its change time included.
 
 #include <gtest/gtest.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <array>
@@ -13,8 +15,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cards/card_records.h"
 #include "platform/errors.h"
@@ -161,6 +165,46 @@ TEST(KeptFlagsPosix, TheDoorsUserKeepsTheFlagsOfItsOwnFiles) {
     EXPECT_EQ(flagsOfCategories(dir), before);
   }
   EXPECT_EQ(dir.readBytes(categoryFileName(1)).size() % kOldRecordLength, 0u) << "downgraded";
+}
+
+// ext4 takes nodump and noatime, refuses no-copy-on-write outright and drops no-compression
+// without a word: the probe says both, read back, and leaves the directory as it was, since the
+// file it asks has no name.
+TEST(KeptFlagsPosix, TheProbeOfAFileSystemNamesTheFlagsItRefusesOrDrops) {
+  test::TempDir dir;
+  struct statfs fs {};
+  ASSERT_EQ(::statfs(dir.path().c_str(), &fs), 0);
+  if (fs.f_type != EXT4_SUPER_MAGIC) GTEST_SKIP() << "the test's directory is not on ext4";
+  PosixFileSystem posix;
+  const std::shared_ptr<Directory> directory = posix.openDirectory(dir.path().string());
+  const std::string path = dir.path().string();
+  const FileInfo before = directory->info();
+
+  EXPECT_NO_THROW(directory->probeKeptFlags(kNoDump | kNoAccessTime | kSynchronous));
+  const auto refusal = [&](std::uint32_t kept) {
+    try {
+      directory->probeKeptFlags(kept);
+    } catch (const OsError& error) {
+      return std::string(error.what());
+    }
+    return std::string("taken");
+  };
+  EXPECT_EQ(refusal(kNoDump | kNoCopyOnWrite),
+            "cannot give the flags dC to a new file in '" + path + "': Operation not supported");
+  EXPECT_EQ(refusal(kNotCompressed), "cannot give the flags m to a new file in '" + path +
+                                         "': the file system does not keep m");
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{}) << "the file asked has no name";
+  EXPECT_EQ(directory->info().modifiedNanoseconds, before.modifiedNanoseconds);
+
+  // The new file itself, given the flags right after its create.
+  std::unique_ptr<RecordFile> file = directory->createRecordFile("new", 4, 0644, before.owner);
+  file->setKeptFlags(kNoDump | kNoAccessTime);
+  EXPECT_EQ(file->flags().kept, kNoDump | kNoAccessTime);
+  EXPECT_NE(lsattr(dir.file("new")).find("dA"), std::string::npos) << lsattr(dir.file("new"));
+  file->setKeptFlags(kNoAccessTime);
+  EXPECT_EQ(file->flags().kept, kNoAccessTime) << "a flag the old file lacks goes";
+  EXPECT_THROW(file->setKeptFlags(kNoCopyOnWrite), OsError);
+  file->close();
 }
 
 std::int64_t changeTime(const std::string& path) {
