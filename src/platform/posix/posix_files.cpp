@@ -190,16 +190,16 @@ FileFlags flagsOf(int fd, const std::string& name) {
   return {(flags & FS_IMMUTABLE_FL) != 0, (flags & FS_APPEND_FL) != 0, keptOf(flags)};
 }
 
-// Gives the open file exactly the kept flags `kept`, its other flags as they are, and reads them
-// back: a file system may drop a flag it does not keep without a word (ext4 drops no-compression,
-// btrfs no-copy-on-write on a file that holds data). Nothing is set when the file has them
-// already, so a file system without flags is no failure where nothing is to be carried.
 // " dA" for messages; nothing for no flag.
 std::string lettersAfterBlank(std::uint32_t kept) {
   return kept == 0 ? "" : " " + keptFlagLetters(kept);
 }
 
-// `operation` and `name` say what is done in messages: "set the flags dA of", "'cat1.dat'".
+// Gives the open file exactly the kept flags `kept`, its other flags as they are, and reads them
+// back: a file system may drop a flag it does not keep without a word (ext4 drops no-compression,
+// btrfs no-copy-on-write on a file that holds data). Nothing is set when the file has them
+// already, so a file system without flags is no failure where nothing is to be carried.
+// `operation` and `name` say what is done in messages: "set the flags dA of", "cat1.dat".
 void giveKeptFlags(int fd, const std::string& operation, const std::string& name,
                    std::uint32_t kept) {
   const std::optional<int> now = inodeFlagsOf(fd, name);
