@@ -82,6 +82,7 @@ set(GRTBOOK_POSIX_TESTS
   tests/hostile_input_test.cpp
   tests/inspect_test.cpp
   tests/interrupt_test.cpp
+  tests/kept_flags_posix_test.cpp
   tests/kill_test.cpp
   tests/other_users_files_posix_test.cpp
   tests/posix_clock_test.cpp

@@ -79,6 +79,25 @@ void requireNoLockingFlags(const CategoryStatus& category, const FileFlags& file
   }
 }
 
+// The new file is given the old one's kept flags as soon as it is created: the directory's file
+// system must take them, as a new file of this run's own shows (never the category file, which a
+// declined run leaves as it was, change time included).
+void requireKeptFlagsTaken(const CategoryStatus& category, std::uint32_t kept) {
+  if (kept == 0) return;
+  try {
+    category.directory->probeKeptFlags(kept);
+  } catch (const OsError& error) {
+    const std::string letters = keptFlagLetters(kept);
+    const std::string file = category.directory->nameOf(entryOf(category.path));
+    const std::string what = "has the inode flags " + letters +
+                             " (lsattr shows them), which its converted file must keep: ";
+    throw DataError(category.fileName, what + error.what() + "; clear them (chattr -" + letters +
+                                           " " + file + ") or run " +
+                                           programName(category.direction) +
+                                           " as a user who may set them");
+  }
+}
+
 // A temporary file left by a stopped run is removed before the conversion writes its own; one
 // that cannot be removed would stop the conversion after the question was answered.
 void requireRemovableLeftover(const CategoryStatus& category) {
@@ -127,7 +146,7 @@ WrittenReplacement writeReplacement(const CategoryStatus& category,
   DigestedRecordFile digested(*input, recordLength);
   FreshLook asRead = lookAt(digested, recordLength);
   TemporaryFile output(directory, layoutRecordLength(layoutConvertedTo(category.direction)), read,
-                       input->extendedAttributes());
+                       input->extendedAttributes(), input->flags().kept);
   writeRecords(digested, output.records(), category);
   try {
     asRead.digest = digested.wholeFileDigest(read.size);
@@ -186,6 +205,7 @@ void requireReplaceable(FileSystem& files, const CategoryStatus& category,
     }
   }
   requireNoLockingFlags(category, flags, directoryFacts);
+  requireKeptFlagsTaken(category, flags.kept);
   requireRemovableLeftover(category);
 }
 

@@ -69,6 +69,7 @@ class DigestedRecordFile : public RecordFile {
     return file_.withRecordLength(recordLength);
   }
   FileFlags flags() override { return file_.flags(); }
+  void setKeptFlags(std::uint32_t kept) override { file_.setKeptFlags(kept); }
 
  private:
   // Reads records from the next in turn up to and not including record n, adding each.

@@ -8,13 +8,16 @@
 namespace grt {
 
 TemporaryFile::TemporaryFile(Directory& directory, int recordLength, const FileInfo& original,
-                             std::vector<ExtendedAttribute> attributes)
+                             std::vector<ExtendedAttribute> attributes, std::uint32_t keptFlags)
     : TemporaryFile(directory,
                     directory.createRecordFile(kTempFileName, recordLength, original.permissions,
                                                original.owner),
                     std::move(attributes)) {
   // The file exists, and so does this object, whose destructor removes the file should this fail.
   identity_ = file_->info().identity;
+  // Before the first write: btrfs takes no-copy-on-write only on an empty file. The flags it took
+  // from its directory that the old file lacks go too.
+  file_->setKeptFlags(keptFlags);
 }
 
 TemporaryFile::TemporaryFile(Directory& directory, std::unique_ptr<RecordFile> file,

@@ -29,11 +29,12 @@ class TemporaryFile {
  public:
   // Creates kTempFileName in `directory`, of recordLength-byte records, exclusively: never through
   // a link, nor behind the tail of a file left there. It belongs to the owner of `original` (the
-  // file it is to replace) from the start; it gets that file's permission bits and `attributes`
-  // when it is committed, once its records are written, since a write takes some attributes away
-  // again (a file capability).
+  // file it is to replace) from the start, and has that file's kept flags (`keptFlags`, KeptFlag
+  // bits) while it is still empty, as a copy-on-write file system needs; it gets that file's
+  // permission bits and `attributes` when it is committed, once its records are written, since a
+  // write takes some attributes away again (a file capability).
   TemporaryFile(Directory& directory, int recordLength, const FileInfo& original,
-                std::vector<ExtendedAttribute> attributes);
+                std::vector<ExtendedAttribute> attributes, std::uint32_t keptFlags);
   TemporaryFile(TemporaryFile&& other) noexcept;
   TemporaryFile& operator=(TemporaryFile&&) = delete;
   // Closes the file and removes it, unless commit put it in place or its name now leads to another

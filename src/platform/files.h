@@ -56,10 +56,43 @@ struct LinkOnTheWay {
   FileOwner owner;
 };
 
-// The inode flags that keep a file or a directory from being replaced (chattr +i, chattr +a).
+// The inode flags an owner may set on a file that say how the file system is to keep it, which a
+// replacement carries: each is a bit of FileFlags::kept, named by chattr's letter. The file
+// system's own flags (extents, inline data, encryption, verity) are its to set, data journalling
+// is root's, and immutable and append-only forbid the replacement itself: none of them is here.
+enum KeptFlag : std::uint32_t {
+  kNoDump = 1u << 0,          // d: backup programs pass the file over
+  kNoAccessTime = 1u << 1,    // A: reading leaves the access time as it is
+  kSynchronous = 1u << 2,     // S: every write goes to the disk at once
+  kCompressed = 1u << 3,      // c: compressed where the file system compresses
+  kNotCompressed = 1u << 4,   // m: never compressed
+  kNoCopyOnWrite = 1u << 5,   // C: written in place on a copy-on-write file system
+  kSecureDeletion = 1u << 6,  // s
+  kUndeletable = 1u << 7,     // u
+  kNoTailMerging = 1u << 8,   // t
+};
+
+// chattr's letters for the kept flags among `flags`, in the order lsattr shows them ("dA").
+inline std::string keptFlagLetters(std::uint32_t flags) {
+  constexpr struct {
+    KeptFlag flag;
+    char letter;
+  } kLetters[] = {{kSecureDeletion, 's'}, {kUndeletable, 'u'},   {kSynchronous, 'S'},
+                  {kNoDump, 'd'},         {kNoAccessTime, 'A'},  {kCompressed, 'c'},
+                  {kNoTailMerging, 't'},  {kNoCopyOnWrite, 'C'}, {kNotCompressed, 'm'}};
+  std::string letters;
+  for (const auto& [flag, letter] : kLetters) {
+    if ((flags & flag) != 0) letters += letter;
+  }
+  return letters;
+}
+
+// A file's or a directory's inode flags: those that keep it from being replaced (chattr +i,
+// chattr +a), and those its replacement keeps.
 struct FileFlags {
   bool immutable = false;
   bool appendOnly = false;
+  std::uint32_t kept = 0;  // KeptFlag bits
 };
 
 // A file of fixed-length records, numbered from 1: record n lies at byte (n - 1) * recordLength.
@@ -97,6 +130,11 @@ class RecordFile {
   virtual std::unique_ptr<RecordFile> withRecordLength(int recordLength) = 0;
   // The file's flags, as Directory::flags gives them for its name; none where the system has none.
   virtual FileFlags flags() = 0;
+  // Gives the file exactly these kept flags (KeptFlag bits), clearing those among them it took from
+  // its directory, and leaves its other flags as they are; fails with the system's reason when the
+  // file system refuses one or does not keep it. Called on a new file while it is still empty: a
+  // copy-on-write file system takes kNoCopyOnWrite only then.
+  virtual void setKeptFlags(std::uint32_t kept) = 0;
 };
 
 // One line of a text file.
@@ -235,6 +273,10 @@ class Directory {
   virtual FileInfo examine(const std::string& entry) = 0;
   // The flags of an entry that is a file or a directory; "." is the directory itself.
   virtual FileFlags flags(const std::string& entry) = 0;
+  // Whether a file created here takes these kept flags (KeptFlag bits), asked of a new, empty file
+  // of this run's own that no name leads to, so that nothing in the directory changes: throws
+  // OsError with the system's reason when the file system refuses one or does not keep it.
+  virtual void probeKeptFlags(std::uint32_t kept) = 0;
   // As FileSystem's, for an entry that is a regular file and not a link.
   virtual std::unique_ptr<RecordFile> openRecordFile(const std::string& entry,
                                                      int recordLength) = 0;

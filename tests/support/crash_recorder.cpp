@@ -75,6 +75,8 @@ class RecordingFile : public RecordFile {
                                            recordLength, file_);
   }
   FileFlags flags() override { return real_->flags(); }
+  // The flags say how the file is kept, not what it holds: the model has no use for them.
+  void setKeptFlags(std::uint32_t kept) override { real_->setKeptFlags(kept); }
 
  private:
   int number() {
@@ -124,6 +126,7 @@ class RecordingDirectory : public Directory {
   bool exists(const std::string& entry) override { return real_->exists(entry); }
   FileInfo examine(const std::string& entry) override { return real_->examine(entry); }
   FileFlags flags(const std::string& entry) override { return real_->flags(entry); }
+  void probeKeptFlags(std::uint32_t kept) override { real_->probeKeptFlags(kept); }
   std::unique_ptr<RecordFile> openRecordFile(const std::string& entry, int recordLength) override {
     return std::make_unique<RecordingFile>(recorder_, real_->openRecordFile(entry, recordLength),
                                            recordLength, -1);

@@ -65,6 +65,10 @@ class ObservedRecordFile : public RecordFile {
     owner_.observe({"flags", name(), ""});
     return real_->flags();
   }
+  void setKeptFlags(std::uint32_t kept) override {
+    owner_.observe({"setflags", name(), ""});
+    real_->setKeptFlags(kept);
+  }
 
  private:
   ObservedFileSystem& owner_;
@@ -96,6 +100,11 @@ class ObservedDirectory : public Directory {
   FileFlags flags(const std::string& entry) override {
     owner_.observe({"flags", nameOf(entry), ""});
     return real_->flags(entry);
+  }
+  // Named as the directory: the file asked has no name.
+  void probeKeptFlags(std::uint32_t kept) override {
+    owner_.observe({"probeflags", path(), ""});
+    real_->probeKeptFlags(kept);
   }
   std::unique_ptr<RecordFile> openRecordFile(const std::string& entry, int recordLength) override {
     owner_.observe({"open", nameOf(entry), ""});

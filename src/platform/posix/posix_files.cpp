@@ -156,14 +156,68 @@ std::vector<ExtendedAttribute> attributesOf(int fd, const std::string& name) {
   return attributes;
 }
 
-// The flags of an open file or directory; none where the file system keeps none.
-FileFlags flagsOf(int fd, const std::string& name) {
+// Each kept flag and the inode flag it stands for.
+constexpr struct {
+  KeptFlag kept;
+  int inode;
+} kKeptInodeFlags[] = {
+    {kNoDump, FS_NODUMP_FL},        {kNoAccessTime, FS_NOATIME_FL}, {kSynchronous, FS_SYNC_FL},
+    {kCompressed, FS_COMPR_FL},     {kNotCompressed, FS_NOCOMP_FL}, {kNoCopyOnWrite, FS_NOCOW_FL},
+    {kSecureDeletion, FS_SECRM_FL}, {kUndeletable, FS_UNRM_FL},     {kNoTailMerging, FS_NOTAIL_FL},
+};
+
+std::uint32_t keptOf(int inodeFlags) {
+  std::uint32_t kept = 0;
+  for (const auto& [flag, inode] : kKeptInodeFlags) {
+    if ((inodeFlags & inode) != 0) kept |= flag;
+  }
+  return kept;
+}
+
+// The inode flags of an open file or directory, or nullopt where the file system keeps none.
+std::optional<int> inodeFlagsOf(int fd, const std::string& name) {
   int flags = 0;
   if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) {
-    if (errno == ENOTTY || errno == EINVAL || unsupported(errno)) return {};
+    if (errno == ENOTTY || errno == EINVAL || unsupported(errno)) return std::nullopt;
     throw OsError("read the flags of", name, errno);
   }
-  return {(flags & FS_IMMUTABLE_FL) != 0, (flags & FS_APPEND_FL) != 0};
+  return flags;
+}
+
+// The flags of an open file or directory; none where the file system keeps none.
+FileFlags flagsOf(int fd, const std::string& name) {
+  const int flags = inodeFlagsOf(fd, name).value_or(0);
+  return {(flags & FS_IMMUTABLE_FL) != 0, (flags & FS_APPEND_FL) != 0, keptOf(flags)};
+}
+
+// " dA" for messages; nothing for no flag.
+std::string lettersAfterBlank(std::uint32_t kept) {
+  return kept == 0 ? "" : " " + keptFlagLetters(kept);
+}
+
+// Gives the open file exactly the kept flags `kept`, its other flags as they are, and reads them
+// back: a file system may drop a flag it does not keep without a word (ext4 drops no-compression,
+// btrfs no-copy-on-write on a file that holds data). Nothing is set when the file has them
+// already, so a file system without flags is no failure where nothing is to be carried.
+// `operation` and `name` say what is done in messages: "set the flags dA of", "cat1.dat".
+void giveKeptFlags(int fd, const std::string& operation, const std::string& name,
+                   std::uint32_t kept) {
+  const std::optional<int> now = inodeFlagsOf(fd, name);
+  if (keptOf(now.value_or(0)) == kept) return;
+  if (!now) throw OsError(operation, name, EOPNOTSUPP);
+  int flags = *now;
+  for (const auto& [flag, inode] : kKeptInodeFlags) {
+    flags = (kept & flag) != 0 ? flags | inode : flags & ~inode;
+  }
+  if (::ioctl(fd, FS_IOC_SETFLAGS, &flags) != 0) {
+    const int error = errno;
+    throw OsError(operation, name, error);
+  }
+  const std::uint32_t given = keptOf(inodeFlagsOf(fd, name).value_or(0));
+  if (given != kept) {
+    throw OsError(operation, name, EOPNOTSUPP, "",
+                  "the file system does not keep " + keptFlagLetters(given ^ kept));
+  }
 }
 
 // The records are buffered as on every system (buffered_record_file.h); what is POSIX's own is
@@ -194,6 +248,11 @@ class PosixRecordFile : public BufferedRecordFile {
   }
 
   FileFlags flags() override { return flagsOf(file_.fd(), name()); }
+
+  void setKeptFlags(std::uint32_t kept) override {
+    flushWrites();
+    giveKeptFlags(file_.fd(), "set the flags" + lettersAfterBlank(kept) + " of", name(), kept);
+  }
 
   // The permission bits setExtendedAttributes gives the file last; a file created here gets
   // them only then.
@@ -570,6 +629,22 @@ class PosixDirectory : public Directory {
     }
     Descriptor file(fd, nameOf(entry));
     return flagsOf(fd, file.name());
+  }
+
+  // The file asked is made with O_TMPFILE: it has no name, and goes with its descriptor. A file
+  // system that makes no such files (a share, an older overlayfs) is not asked; there a flag it
+  // refuses stops the conversion of the file after the question, with the file as it was.
+  void probeKeptFlags(std::uint32_t kept) override {
+    const int fd = ::openat(dir_.fd(), ".", O_RDWR | O_TMPFILE | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      const int error = errno;
+      if (error == EOPNOTSUPP || error == EISDIR || error == EINVAL || error == ENOENT) return;
+      throw OsError("create a file to try the flags" + lettersAfterBlank(kept) + " on in", path(),
+                    error);
+    }
+    Descriptor probe(fd, path());
+    giveKeptFlags(fd, "give the flags" + lettersAfterBlank(kept) + " to a new file in", path(),
+                  kept);
   }
 
   std::unique_ptr<RecordFile> openRecordFile(const std::string& entry, int recordLength) override {

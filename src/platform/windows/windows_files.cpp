@@ -178,8 +178,9 @@ class WindowsRecordFile : public BufferedRecordFile {
     return std::make_unique<WindowsRecordFile>(copy, name(), recordLength);
   }
 
-  // Windows has neither flag (see WindowsDirectory::flags).
+  // Windows has neither flag (see WindowsDirectory::flags), and no flag to keep.
   FileFlags flags() override { return {}; }
+  void setKeptFlags(std::uint32_t /*kept*/) override {}
 
   // Alternate data streams are not carried: the door's files have none.
   std::vector<ExtendedAttribute> extendedAttributes() override { return {}; }
@@ -352,6 +353,7 @@ class WindowsDirectory : public Directory {
 
   // Windows has neither flag: a read-only file is refused through replacementProblem.
   FileFlags flags(const std::string& /*entry*/) override { return {}; }
+  void probeKeptFlags(std::uint32_t /*kept*/) override {}
 
   // The open file is held with the share mode that keeps writers, renames and deletes out, so
   // once the name is found to lead here still, the file is this directory's for as long as it is
