@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 #include "platform/command_line.h"
 #include "platform/system_platform.h"
 #include "platform/windows/wide_text.h"
@@ -49,10 +51,62 @@ void waitForKeyIfAloneInConsole() {
   }
 }
 
-std::optional<int> standardErrorColumns() {
+namespace {
+
+HANDLE standardHandle(StandardStream stream) {
+  return GetStdHandle(stream == StandardStream::kOutput ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+}
+
+bool isConsole(HANDLE handle) {
+  DWORD mode = 0;
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode);
+}
+
+}  // namespace
+
+std::optional<int> standardStreamColumns(StandardStream stream) {
   CONSOLE_SCREEN_BUFFER_INFO screen{};
-  if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &screen)) return std::nullopt;
+  if (!GetConsoleScreenBufferInfo(standardHandle(stream), &screen)) return std::nullopt;
   return screen.srWindow.Right - screen.srWindow.Left + 1;
+}
+
+// A console is given the text as UTF-16, so that a folder named in any language shows as Explorer
+// shows it, whatever the console's code page. A file or a pipe is read later by programs that
+// expect the console's code page (the OEM one when there is no console), as cmd's own output is.
+bool writeStandardText(StandardStream stream, std::string_view text) {
+  std::string lines;
+  for (const char c : text) {
+    if (c == '\n') lines += '\r';
+    lines += c;
+  }
+  const HANDLE handle = standardHandle(stream);
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return false;
+  const std::wstring wide = wideFromUtf8(lines);
+  if (isConsole(handle)) {
+    std::size_t done = 0;
+    while (done < wide.size()) {
+      DWORD put = 0;
+      const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(wide.size() - done, 8192));
+      if (!WriteConsoleW(handle, wide.data() + done, chunk, &put, nullptr) || put == 0) {
+        return false;
+      }
+      done += put;
+    }
+    return true;
+  }
+  const UINT codePage = GetConsoleOutputCP() != 0 ? GetConsoleOutputCP() : GetOEMCP();
+  const std::string bytes = textInCodePage(wide, codePage);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    DWORD put = 0;
+    if (!WriteFile(handle, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &put,
+                   nullptr) ||
+        put == 0) {
+      return false;
+    }
+    done += put;
+  }
+  return true;
 }
 
 // The names the files have in the zip, beside the programs.
@@ -62,7 +116,10 @@ std::string fullDocumentation(const std::string& program) {
 
 std::unique_ptr<FileSystem> makeSystemFileSystem() { return std::make_unique<WindowsFileSystem>(); }
 
-bool standardOutputTakesUtf8() { return GetConsoleOutputCP() == CP_UTF8; }
+// A console shows every glyph, given as UTF-16; a file or a pipe in code page 65001 takes them too.
+bool standardOutputTakesUtf8() {
+  return isConsole(standardHandle(StandardStream::kOutput)) || GetConsoleOutputCP() == CP_UTF8;
+}
 
 std::unique_ptr<BufferedConsole> makeStandardConsole() {
   return std::make_unique<WindowsConsole>(GetStdHandle(STD_OUTPUT_HANDLE));
