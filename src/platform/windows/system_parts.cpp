@@ -4,10 +4,9 @@
 
 #include <windows.h>
 
-#include <algorithm>
-
 #include "platform/command_line.h"
 #include "platform/system_platform.h"
+#include "platform/windows/handle_output.h"
 #include "platform/windows/wide_text.h"
 #include "platform/windows/windows_clock.h"
 #include "platform/windows/windows_console.h"
@@ -82,31 +81,9 @@ bool writeStandardText(StandardStream stream, std::string_view text) {
   const HANDLE handle = standardHandle(stream);
   if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return false;
   const std::wstring wide = wideFromUtf8(lines);
-  if (isConsole(handle)) {
-    std::size_t done = 0;
-    while (done < wide.size()) {
-      DWORD put = 0;
-      const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(wide.size() - done, 8192));
-      if (!WriteConsoleW(handle, wide.data() + done, chunk, &put, nullptr) || put == 0) {
-        return false;
-      }
-      done += put;
-    }
-    return true;
-  }
+  if (isConsole(handle)) return writeAllToConsole(handle, wide);
   const UINT codePage = GetConsoleOutputCP() != 0 ? GetConsoleOutputCP() : GetOEMCP();
-  const std::string bytes = textInCodePage(wide, codePage);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    DWORD put = 0;
-    if (!WriteFile(handle, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &put,
-                   nullptr) ||
-        put == 0) {
-      return false;
-    }
-    done += put;
-  }
-  return true;
+  return writeAllToFile(handle, textInCodePage(wide, codePage));
 }
 
 // The names the files have in the zip, beside the programs.
