@@ -111,6 +111,13 @@ TEST_F(WindowsFilesTest, AFileHeldOpenInAnyWayCannotBeReplaced) {
   EXPECT_EQ(files.replacementProblem(dir.file("cat1.dat")), std::nullopt);
 }
 
+// A scanner's thread: lets go of the file after a second.
+DWORD WINAPI closeAfterASecond(void* handle) {
+  Sleep(1000);
+  CloseHandle(static_cast<HANDLE>(handle));
+  return 0;
+}
+
 // A virus scanner or an indexer holds a file for a moment: the rename that replaces it waits for
 // it, up to about four seconds. Held longer, the rename fails, both files as they were, with words
 // that name the likely holders.
@@ -121,15 +128,8 @@ TEST_F(WindowsFilesTest, ARenameWaitsForAMomentaryHolderAndNamesOneThatStays) {
     HANDLE scanner = CreateFileW((dir.path() / "cat1.dat").wstring().c_str(), GENERIC_READ, share,
                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(scanner, INVALID_HANDLE_VALUE);
-    // Let go after a second, while the rename is still trying.
-    HANDLE release = CreateThread(
-        nullptr, 0,
-        [](void* handle) -> DWORD {
-          Sleep(1000);
-          CloseHandle(static_cast<HANDLE>(handle));
-          return 0;
-        },
-        scanner, 0, nullptr);
+    // Let go while the rename is still trying.
+    HANDLE release = CreateThread(nullptr, 0, closeAfterASecond, scanner, 0, nullptr);
     ASSERT_NE(release, nullptr);
     EXPECT_NO_THROW(folder()->rename("grtbook.tmp", "cat1.dat")) << "share " << share;
     WaitForSingleObject(release, INFINITE);
