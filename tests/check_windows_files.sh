@@ -67,7 +67,8 @@ unchanged
 # reader that shares deletion (the rename may open the file, but cannot replace an open file).
 for mode in write read read-share-delete; do
   fresh
-  rm -f "$work/hold-input"
+  # The last holder's "holding" must not pass for this one's.
+  rm -f "$work/hold-input" "$work/hold.txt"
   mkfifo "$work/hold-input"
   (sleep 60 >"$work/hold-input") &
   feeder=$!
