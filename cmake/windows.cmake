@@ -4,6 +4,7 @@
 target_sources(grtbook PRIVATE
   src/platform/windows/windows_error.cpp
   src/platform/windows/wide_text.cpp
+  src/platform/windows/handle_output.cpp
   src/platform/windows/windows_files.cpp
   src/platform/windows/windows_lock_file.cpp
   src/platform/windows/windows_clock.cpp

@@ -37,6 +37,9 @@ add_test(NAME WindowsProgram.HandlesWildcardsReadOnlyAndHeldFiles
   COMMAND sh ${CMAKE_SOURCE_DIR}/tests/check_windows_files.sh
           $<TARGET_FILE:grtbook-upgrade> $<TARGET_FILE:grtbook-inspect> $<TARGET_FILE:hold_open>
           ${CMAKE_SOURCE_DIR}/examples)
+add_test(NAME WindowsPrograms.ShowNamesInTheOperatorsOwnCharacters
+  COMMAND sh ${CMAKE_SOURCE_DIR}/tests/check_windows_names.sh
+          $<TARGET_FILE:grtbook-upgrade> $<TARGET_FILE:grtbook-inspect> ${CMAKE_SOURCE_DIR}/examples)
 set(grtbook_programs)
 foreach(program ${GRTBOOK_PROGRAMS})
   list(APPEND grtbook_programs $<TARGET_FILE:${program}>)
@@ -53,5 +56,6 @@ set_tests_properties(WindowsUnitTests WindowsProgram.ConvertsTheSampleDatabaseAs
                      WindowsProgram.DowngradesTheSampleDatabaseAsLinuxDoes
                      WindowsProgram.UnwindsOnCtrlC WindowsProgram.DrawsEveryScreenAsLinuxDoes
                      WindowsProgram.HandlesWildcardsReadOnlyAndHeldFiles
+                     WindowsPrograms.ShowNamesInTheOperatorsOwnCharacters
   PROPERTIES ENVIRONMENT
              "WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=;WINE=${CMAKE_CROSSCOMPILING_EMULATOR}")

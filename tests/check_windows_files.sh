@@ -1,7 +1,8 @@
 #!/bin/sh
 # The Windows programs with the files a Windows operator has, under Wine: wildcards typed in cmd,
 # a read-only category file, a category file that another program (the door on another node,
-# here tests' hold_open.exe) holds open for writing or only for reading, and /? for help. Each refusal comes from the scan, before anything is
+# here tests' hold_open.exe) holds open for writing or only for reading, whatever it shares, and /?
+# for help, in Windows' words. Each refusal comes from the scan, before anything is
 # drawn, and leaves every file as it was.
 # usage: check_windows_files.sh UPGRADE.EXE INSPECT.EXE HOLD_OPEN.EXE EXAMPLES-DIR
 set -eu
@@ -41,6 +42,8 @@ in_cmd "$(winepath -w "$inspect")" --compare "backu?" "." >"$work/out.txt" || tr
 if grep -q "backu?" "$work/out.txt" || ! grep -q "cat1.dat" "$work/out.txt"; then
   fail "--compare backu? .: $(cat "$work/out.txt")"
 fi
+# The names the program builds are spelled as the operator types them, with backslashes.
+grep -q '^\.\\cat1\.dat: ' "$work/out.txt" || fail "--compare backu? . names: $(cat "$work/out.txt")"
 status=0
 in_cmd "$(winepath -w "$inspect")" --compare "backup" "cat*.dat" >"$work/out.txt" || status=$?
 grep -q "^grtbook-inspect: 'cat\*.dat' matches more than one file" "$work/out.txt" ||
@@ -59,16 +62,18 @@ tr -d '\r' <"$work/err.txt" | grep -qx "grtbook-upgrade: 'cat2.dat' is read-only
 unchanged
 (cd "$work/db" && "$wine" cmd /c attrib -r cat2.dat >/dev/null 2>&1)
 
-# A category file that another program holds open: the door writing it, or a node only reading it
-# (sharing reads and writes but not deletion, so the rename that replaces it would fail).
-for mode in write read; do
+# A category file that another program holds open: the door writing it, a node only reading it
+# (sharing reads and writes but not deletion, so the rename that replaces it would fail), or a
+# reader that shares deletion (the rename may open the file, but cannot replace an open file).
+for mode in write read read-share-delete; do
   fresh
-  rm -f "$work/hold-input"
+  # The last holder's "holding" must not pass for this one's.
+  rm -f "$work/hold-input" "$work/hold.txt"
   mkfifo "$work/hold-input"
   (sleep 60 >"$work/hold-input") &
   feeder=$!
   hold_mode=""
-  [ "$mode" = write ] || hold_mode=read
+  [ "$mode" = write ] || hold_mode=$mode
   (cd "$work/db" && "$wine" "$hold" cat3.dat $hold_mode <"$work/hold-input" >"$work/hold.txt" 2>&1) &
   holder=$!
   for _ in $(seq 200); do grep -q holding "$work/hold.txt" 2>/dev/null && break; sleep 0.1; done
@@ -98,6 +103,15 @@ for program in "$exe" "$inspect" "$(dirname "$exe")/grtbook-downgrade.exe"; do
     fail "$name --help ends: $(tail -n 1 "$work/help.txt")"
   long=$(awk 'length > 79' "$work/help.txt")
   [ -z "$long" ] || fail "$name --help has lines over 79 columns: $long"
+  # Windows' words only: no terminal, Ctrl-\\, hangup or ./ of a Unix shell.
+  unix=$(grep -n -e terminal -e 'Ctrl-\\' -e hangup -e 'termination signal' -e '\./' "$work/help.txt" || true)
+  [ -z "$unix" ] || fail "$name --help speaks of Unix: $unix"
+  grep -q '\.\\--help' "$work/help.txt" || fail "$name --help does not name .\\--help"
+  if [ "$name" != grtbook-inspect ]; then
+    for words in "console window" Ctrl-Break "closing the console window" logoff shutdown; do
+      grep -q "$words" "$work/help.txt" || fail "$name --help does not speak of $words"
+    done
+  fi
 done
 
 [ "$failed" -eq 0 ] && echo "--help and /?, wildcards, a read-only file and a file held open for writing or reading: as a Windows operator needs"

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -9,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/paths.h"
 #include "support/card_fixtures.h"
 #include "support/fake_clock.h"
 #include "support/faulty_file_system.h"
@@ -50,12 +52,19 @@ void putDateCode(Bytes& file, int r, double dateCode) {
   putRecord(file, r, card);
 }
 
+// The lines as POSIX spells them: on Windows a directory named without a separator is joined with
+// '\\' (paths_test checks that), and these tests are about the verdicts.
+std::vector<FileCheck> inPosixSpelling(std::vector<FileCheck> checks) {
+  for (FileCheck& check : checks) std::ranges::replace(check.line, pathSeparators().front(), '/');
+  return checks;
+}
+
 class ConversionCheckTest : public ::testing::Test {
  protected:
   ConversionCheckTest() { std::filesystem::create_directories(dir.path() / "backup"); }
 
   std::vector<FileCheck> compare(const std::string& oldPath, const std::string& newPath) {
-    return compareConversion(files, oldPath, newPath);
+    return inPosixSpelling(compareConversion(files, oldPath, newPath));
   }
 
   test::TempDir dir;
@@ -487,7 +496,8 @@ TEST_F(ConversionCheckTest, ABackupReplacedWhileItIsComparedIsComparedAsOneFile)
                                   refused);
         }
       });
-      const std::vector<FileCheck> checks = compareConversion(observed, oldPath, newPath);
+      const std::vector<FileCheck> checks =
+          inPosixSpelling(compareConversion(observed, oldPath, newPath));
       if (n == 0) operations = done;
       ASSERT_EQ(checks.size(), 1u);
       EXPECT_TRUE(checks[0].line == asOpened || checks[0].line == asTheOther) << checks[0].line;

@@ -560,8 +560,18 @@ TEST(EndToEnd, ATerminalTooSmallForTheScreensIsRefusedBeforeAnythingIsDrawn) {
   struct Case {
     int columns;
     int rows;
+    std::string message;  // broken between words, a column narrower than the terminal
   };
-  for (const Case& c : {Case{60, 20}, Case{79, 25}, Case{80, 22}}) {
+  for (const Case& c :
+       {Case{60, 20,
+             "grtbook-upgrade: the terminal is 60 x 20; grtbook-upgrade\r\nneeds at least 80 x "
+             "23\r\n"},
+        Case{79, 25,
+             "grtbook-upgrade: the terminal is 79 x 25; grtbook-upgrade needs at least 80 x\r\n23"
+             "\r\n"},
+        Case{80, 22,
+             "grtbook-upgrade: the terminal is 80 x 22; grtbook-upgrade needs at least 80 x\r\n23"
+             "\r\n"}}) {
     const std::string size = std::to_string(c.columns) + " x " + std::to_string(c.rows);
     SCOPED_TRACE(size);
     TempDir dir;
@@ -575,8 +585,7 @@ TEST(EndToEnd, ATerminalTooSmallForTheScreensIsRefusedBeforeAnythingIsDrawn) {
     ExitStatus status = finish(run);
     EXPECT_EQ(status.describe(), "exit code 1");
     // Standard error shares the terminal: the message is all there is, no screen was cleared.
-    EXPECT_EQ(run.output(), "grtbook-upgrade: the terminal is " + size +
-                                "; grtbook-upgrade needs at least 80 x 23\r\n");
+    EXPECT_EQ(run.output(), c.message);
     EXPECT_EQ(snapshot(dir), before);
     expectTerminalRestored(run);
   }
@@ -775,7 +784,10 @@ TEST(EndToEnd, AMissingCategoryFileStopsTheRunBeforeTheScreenChanges) {
   const std::string message =
       "grtbook-upgrade: cannot open 'cat2.dat', the file of category 2 ('Retired' in "
       "'door.cfg'): No such file or directory";
-  EXPECT_EQ(run.output(), message + "\r\n");
+  // Broken between words at the terminal's 80 columns; whole into a pipe.
+  EXPECT_EQ(run.output(),
+            "grtbook-upgrade: cannot open 'cat2.dat', the file of category 2 ('Retired' in\r\n"
+            "'door.cfg'): No such file or directory\r\n");
   EXPECT_EQ(snapshot(dir), before);
   expectTerminalRestored(run);
 

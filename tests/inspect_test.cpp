@@ -314,6 +314,38 @@ TEST(InspectTest, EndsWithTheCardsToConvertAndHowLongThatTakes) {
                 "with --backdate about as long as copying the files"}));
 }
 
+// In a terminal the lines are broken between words, each a column narrower than the window, as a
+// console would not break them; into a pipe (the tests above) each stays whole.
+TEST(InspectTest, BreaksItsLinesBetweenWordsToFitTheTerminal) {
+  TempDir dir;
+  dir.writeBytes("cat1.dat", oldCategoryFile(2, {oldCard(1, "Mary"), oldCard(1, "Sam")}));
+  const std::string missing = "a-card-file-with-a-long-name-here.dat";
+  const std::string estimate =
+      "2 active cards in 1 category: converting them takes about 2 seconds, or with --backdate "
+      "about as long as copying the files";
+  const std::string error =
+      missing + ": unreadable: cannot open '" + missing + "': No such file or directory";
+  for (const int columns : {80, 50}) {
+    PtyRunner runner(PtyProgram{.path = inspectProgram(),
+                                .arguments = {"cat1.dat", missing},
+                                .workingDirectory = dir.path().string(),
+                                .environment = {"LC_ALL=C.UTF-8"},
+                                .columns = columns});
+    ASSERT_TRUE(runner.waitForExit());
+    std::string output = runner.output();
+    std::erase(output, '\r');
+    std::istringstream lines(output);
+    std::string joinedLines;
+    for (std::string line; std::getline(lines, line);) {
+      EXPECT_LT(static_cast<int>(line.size()), columns) << line;
+      joinedLines += (joinedLines.empty() ? "" : " ") + line;
+    }
+    EXPECT_NE(joinedLines.find(estimate), std::string::npos) << output;
+    EXPECT_NE(joinedLines.find(error), std::string::npos) << output;
+    EXPECT_EQ(output.find("-\n-backdate"), std::string::npos) << output;
+  }
+}
+
 TEST(InspectTest, ShowsNoSummaryWithoutAnOldLayoutFile) {
   TempDir dir;
   dir.writeBytes("cat1.dat", convertedCategoryFile({newCard(261212140510, "Done")}));

@@ -70,5 +70,13 @@ TEST(MessageTextTest, WrapsAtWordsToLessThanTheWindowsWidth) {
   }
 }
 
+// Each line of a text on its own, its empty lines and its last line end kept; nothing broken
+// without a window.
+TEST(MessageTextTest, WrapsEveryLineOfATextOnItsOwn) {
+  EXPECT_EQ(wrappedLines("one two three\n\nfour five\n", 10), "one two\nthree\n\nfour five\n");
+  EXPECT_EQ(wrappedLines("one two three", 10), "one two\nthree");
+  EXPECT_EQ(wrappedLines("one two three\n", std::nullopt), "one two three\n");
+}
+
 }  // namespace
 }  // namespace grt

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "platform/windows/wide_text.h"
+
 namespace grt {
 namespace {
 
@@ -62,6 +64,25 @@ TEST(WindowsConsoleTest, RedirectedOutputHasNoWindowTitle) {
     console.restoreWindowTitle();
   });
   EXPECT_EQ(out, "Converting\r\n");
+}
+
+// Redirected text is in the code page it will be read in: a European operator's letters as that
+// page has them, and '?' for a letter it lacks, never a look-alike that reads as another name.
+TEST(WindowsConsoleTest, RedirectedTextIsInTheCodePageWithAStandInForWhatItLacks) {
+  struct Case {
+    unsigned codePage;
+    std::wstring text;
+    std::string bytes;
+  };
+  for (const Case& c :
+       {Case{437, L"Caf\u00e9 T\u00fcren", "Caf\x82 T\x81ren"},
+        Case{437, L"\u0141\u00f3d\u017a",
+             "?\xa2"
+             "d?"},
+        Case{850, L"G\u00e4ste \u00df", "G\x84ste \xe1"}, Case{1252, L"\u20ac \u0141", "\x80 ?"},
+        Case{65001, L"\u00e9 \u0141", "\xc3\xa9 \xc5\x81"}}) {
+    EXPECT_EQ(textInCodePage(c.text, c.codePage), c.bytes) << c.codePage;
+  }
 }
 
 }  // namespace

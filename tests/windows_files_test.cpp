@@ -73,26 +73,31 @@ TEST_F(WindowsFilesTest, ARenameOverAFileTheDoorHoldsFailsAndLeavesBoth) {
   EXPECT_EQ(dir.readBytes("grtbook.tmp"), Bytes(602, 'n'));
 }
 
-// A door node that only reads its category file (sharing reads and writes, not deletion) keeps the
-// rename out as surely as a writer does: the scan asks for the rename's access and refuses the file
-// with the words for one held open, while a file nobody holds, or one shared for deletion, passes.
-TEST_F(WindowsFilesTest, AFileHeldOpenWithoutSharingDeletionCannotBeReplaced) {
+// Any other handle that reads or writes the category file, whatever it shares, keeps the
+// replacement out: a door node that reads it sharing reads and writes, a writer, and a reader that
+// shares deletion too (the rename may open the file then, but the file system will not replace a
+// file that is open). The scan refuses each with the words for one held open; a file nobody
+// holds, or one only looked at (its attributes, as Explorer does), passes.
+TEST_F(WindowsFilesTest, AFileHeldOpenInAnyWayCannotBeReplaced) {
   dir.writeBytes("cat1.dat", Bytes(594, 'o'));
   struct Case {
     DWORD access;
     DWORD share;
     bool refused;
   };
+  constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
   for (const Case& c :
        {Case{GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, true},
         Case{GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, true},
-        Case{GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, false}}) {
+        Case{GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, true},
+        Case{GENERIC_READ, kShareAll, true}, Case{GENERIC_WRITE, kShareAll, true},
+        Case{FILE_READ_ATTRIBUTES, kShareAll, false}}) {
     HANDLE door = CreateFileW((dir.path() / "cat1.dat").wstring().c_str(), c.access, c.share,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(door, INVALID_HANDLE_VALUE);
     try {
       const std::optional<std::string> problem = files.replacementProblem(dir.file("cat1.dat"));
-      EXPECT_FALSE(c.refused) << "not refused; share " << c.share;
+      EXPECT_FALSE(c.refused) << "not refused; access " << c.access << ", share " << c.share;
       EXPECT_EQ(problem, std::nullopt);
     } catch (const OsError& error) {
       EXPECT_TRUE(c.refused) << error.what();
@@ -104,6 +109,64 @@ TEST_F(WindowsFilesTest, AFileHeldOpenWithoutSharingDeletionCannotBeReplaced) {
     CloseHandle(door);
   }
   EXPECT_EQ(files.replacementProblem(dir.file("cat1.dat")), std::nullopt);
+}
+
+// A scanner's thread: lets go of the file after a second.
+DWORD WINAPI closeAfterASecond(void* handle) {
+  Sleep(1000);
+  CloseHandle(static_cast<HANDLE>(handle));
+  return 0;
+}
+
+// A virus scanner or an indexer holds a file for a moment: the rename that replaces it waits for
+// it, up to about four seconds. Held longer, the rename fails, both files as they were, with words
+// that name the likely holders.
+TEST_F(WindowsFilesTest, ARenameWaitsForAMomentaryHolderAndNamesOneThatStays) {
+  for (const DWORD share : {DWORD{FILE_SHARE_READ}, DWORD{FILE_SHARE_READ | FILE_SHARE_DELETE}}) {
+    dir.writeBytes("cat1.dat", Bytes(594, 'o'));
+    dir.writeBytes("grtbook.tmp", Bytes(602, 'n'));
+    HANDLE scanner = CreateFileW((dir.path() / "cat1.dat").wstring().c_str(), GENERIC_READ, share,
+                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(scanner, INVALID_HANDLE_VALUE);
+    // Let go while the rename is still trying.
+    HANDLE release = CreateThread(nullptr, 0, closeAfterASecond, scanner, 0, nullptr);
+    ASSERT_NE(release, nullptr);
+    EXPECT_NO_THROW(folder()->rename("grtbook.tmp", "cat1.dat")) << "share " << share;
+    WaitForSingleObject(release, INFINITE);
+    CloseHandle(release);
+    EXPECT_EQ(dir.readBytes("cat1.dat"), Bytes(602, 'n'));
+  }
+
+  dir.writeBytes("grtbook.tmp", Bytes(602, 'n'));
+  HANDLE stays = CreateFileW((dir.path() / "cat1.dat").wstring().c_str(), GENERIC_READ,
+                             FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(stays, INVALID_HANDLE_VALUE);
+  try {
+    folder()->rename("grtbook.tmp", "cat1.dat");
+    ADD_FAILURE() << "the rename replaced a file held open";
+  } catch (const OsError& error) {
+    const std::string message = error.what();
+    EXPECT_TRUE(message.starts_with("cannot rename '" + dir.file("grtbook.tmp") + "' to '" +
+                                    dir.file("cat1.dat") + "': "))
+        << message;
+    EXPECT_TRUE(
+        message.ends_with(", still after 4 seconds: another program has one of the two "
+                          "files open, a virus scanner or an indexer perhaps, or the door"))
+        << message;
+  }
+  CloseHandle(stays);
+  EXPECT_EQ(dir.readBytes("cat1.dat"), Bytes(602, 'n'));
+  EXPECT_EQ(dir.readBytes("grtbook.tmp"), Bytes(602, 'n'));
+}
+
+// The lock file is a plain file, so that cmd's del, which leaves hidden files alone, removes a
+// stale one as the advice says.
+TEST_F(WindowsFilesTest, TheLockFileIsNotHidden) {
+  std::unique_ptr<DirectoryLock> lock = folder()->lock();
+  const DWORD attributes = GetFileAttributesW((dir.path() / kLockFileName).wstring().c_str());
+  ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM), 0u);
 }
 
 TEST_F(WindowsFilesTest, ErrorsCarryWindowsOwnReasonAfterTheFileName) {

@@ -12,19 +12,22 @@
 #include "inspect/conversion_check.h"
 #include "inspect/conversion_estimate.h"
 #include "platform/command_line.h"
+#include "platform/paths.h"
 #include "platform/system_parts.h"
 #include "platform/system_platform.h"
 #include "text/message_text.h"
 
 namespace {
 
-// A message on standard error with the program's name, broken at words to fit a console window
-// that would break it anywhere, and without a control byte from a file name.
+// Lines of text, broken at words to fit a console window that would break them anywhere.
+void print(grt::StandardStream stream, const std::string& lines) {
+  grt::writeStandardText(stream, grt::wrappedLines(lines, grt::standardStreamColumns(stream)));
+}
+
+// A message on standard error with the program's name, without a control byte from a file name.
 void printError(const std::string& message) {
-  const std::string line = "grtbook-inspect: " + grt::withoutControlBytes(message);
-  const std::optional<int> columns = grt::standardErrorColumns();
-  std::fflush(stdout);
-  std::fprintf(stderr, "%s\n", (columns ? grt::wrappedAtWords(line, *columns) : line).c_str());
+  print(grt::StandardStream::kError,
+        "grtbook-inspect: " + grt::withoutControlBytes(message) + "\n");
 }
 
 constexpr const char* kUsage =
@@ -59,8 +62,8 @@ std::optional<std::vector<std::string>> expandedNames(const std::vector<std::str
 // the arguments cannot be compared.
 int compareMain(const std::vector<std::string>& arguments, grt::FileSystem& files) {
   if (arguments.size() != 3) {
-    std::fputs("grtbook-inspect: --compare takes two names, OLD and NEW\n", stderr);
-    std::fputs(kUsage, stderr);
+    print(grt::StandardStream::kError,
+          std::string("grtbook-inspect: --compare takes two names, OLD and NEW\n") + kUsage);
     return 2;
   }
   const std::optional<std::vector<std::string>> names =
@@ -71,7 +74,7 @@ int compareMain(const std::vector<std::string>& arguments, grt::FileSystem& file
     const grt::Comparison comparison = grt::compareBoth(files, (*names)[0], (*names)[1]);
     for (const grt::FileCheck& check : comparison.checks) {
       allCarried = allCarried && check.carried;
-      std::printf("%s\n", check.line.c_str());
+      print(grt::StandardStream::kOutput, check.line + "\n");
     }
     if (allCarried) return 0;
     // Half converted, NEW fails whichever way round the names are given.
@@ -105,7 +108,9 @@ std::string helpText() {
          "that NEW (a file or a directory) is exactly the conversion of OLD, its\n"
          "backup; given a converted file or directory first and its grtbook-downgrade\n"
          "second, that every card came back. It only reads; no file is changed. A file\n"
-         "named --help, --version, --cards or --compare is reached as ./--help and so on.\n"
+         "named --help, --version, --cards or --compare is reached as " +
+         grt::pathInDirectory(".", "--help") +
+         " and so on.\n"
          "\n"
          "Exit status: 0 every file is valid (with --compare: every file was carried);\n"
          "1 a file is invalid or unreadable, or was not carried (the others are still\n"
@@ -130,7 +135,7 @@ int inspect(int argc, char** argv) {
     arguments.erase(arguments.begin());
   }
   if (arguments.empty()) {
-    std::fputs(kUsage, stderr);
+    print(grt::StandardStream::kError, kUsage);
     return 2;
   }
   const std::optional<std::vector<std::string>> expanded = expandedNames(arguments, false);
@@ -161,15 +166,14 @@ int inspect(int argc, char** argv) {
       ++oldFiles;
     }
     // Listed record by record, the files stand apart.
-    if (i > 0 && detail == grt::InspectionDetail::kEveryRecord) std::fputs("\n", stdout);
-    for (const std::string& line : inspection.lines) {
-      std::fputs(line.c_str(), stdout);
-      std::fputs("\n", stdout);
-    }
+    std::string lines = i > 0 && detail == grt::InspectionDetail::kEveryRecord ? "\n" : "";
+    for (const std::string& line : inspection.lines) lines += line + "\n";
+    print(grt::StandardStream::kOutput, lines);
   }
   if (oldFiles > 0) {
-    if (detail == grt::InspectionDetail::kEveryRecord) std::fputs("\n", stdout);
-    std::printf("%s\n", grt::conversionEstimateLine(oldCards, oldFiles, codes, clock).c_str());
+    print(grt::StandardStream::kOutput,
+          (detail == grt::InspectionDetail::kEveryRecord ? "\n" : "") +
+              grt::conversionEstimateLine(oldCards, oldFiles, codes, clock) + "\n");
   }
   return allValid ? 0 : 1;
 }

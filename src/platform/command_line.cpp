@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/system_platform.h"
 #include "program_version.h"
 
 namespace grt {
@@ -27,14 +28,13 @@ std::string versionText(std::string_view programName) {
 
 int printInfo(std::string_view programName, std::string_view text) {
   errno = 0;
-  const bool written =
-      std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
+  const bool written = writeStandardText(StandardStream::kOutput, text) && std::fflush(stdout) == 0;
   if (written) return 0;
   const int error = errno;
   std::string message(programName);
   message += ": cannot write to standard output";
   if (error != 0) message += std::string(": ") + std::strerror(error);
-  std::fprintf(stderr, "%s\n", message.c_str());
+  writeStandardText(StandardStream::kError, message + "\n");
   return 1;
 }
 

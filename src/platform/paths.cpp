@@ -9,10 +9,11 @@ std::string pathInDirectory(const std::string& directory, const std::string& nam
   const bool separated = pathSeparators().find(directory.back()) != std::string_view::npos;
   if (separated) return directory + name;
   // The separator the directory is spelled with, so that no message shows a mix of the two
-  // ("C:\PCB\GRTBOOK\CAT1.DAT", not "C:\PCB\GRTBOOK/CAT1.DAT"); '/', which every system reads,
-  // for a directory without one.
+  // ("C:\PCB\GRTBOOK\CAT1.DAT", not "C:\PCB\GRTBOOK/CAT1.DAT"); the machine's own for a directory
+  // without one (".\cat1.dat" on Windows, as its operator types it).
   const std::size_t last = directory.find_last_of(pathSeparators());
-  return directory + (last == std::string::npos ? '/' : directory[last]) + name;
+  return directory + (last == std::string::npos ? pathSeparators().front() : directory[last]) +
+         name;
 }
 
 std::string directoryOf(const std::string& path) {

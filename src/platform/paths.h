@@ -1,9 +1,9 @@
 #pragma once
 
 // How the machine spells a path, for the code that takes one apart. Paths are joined with the
-// separator the directory is already spelled with, '/' (which every supported system reads) when
-// it has none; a path the system itself hands back (the end of a link chain) is spelled its own
-// way.
+// separator the directory is already spelled with, the machine's own ('/', or '\\' on Windows)
+// when it has none; a path the system itself hands back (the end of a link chain) is spelled its
+// own way.
 
 #include <cstddef>
 #include <string>
@@ -11,7 +11,8 @@
 
 namespace grt {
 
-// The characters that separate a path's parts: "/" on POSIX; "\\/" on Windows.
+// The characters that separate a path's parts, the machine's own first: "/" on POSIX; "\\/" on
+// Windows.
 std::string_view pathSeparators();
 // How many characters at the start of the path name its root, separator included ("/", "C:\",
 // "\\server\share\"), or a drive without one ("C:"); 0 for a relative path.

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/platform.h"
@@ -37,10 +38,20 @@ std::string fullDocumentation(const std::string& program);
 // close this window." and waits for a key. Elsewhere, and in a console shared with cmd, nothing.
 void waitForKeyIfAloneInConsole();
 
-// The columns of the console window that standard error shows in, for messages broken at word
-// boundaries rather than by the console in mid-word (Windows); nullopt where standard error is no
-// console, and on POSIX, where the terminal's own line breaking is left as it is.
-std::optional<int> standardErrorColumns();
+// Standard output and standard error, for the programs' own lines of text.
+enum class StandardStream { kOutput, kError };
+
+// The columns of the console window or terminal the stream shows in, so that lines can be broken
+// between words rather than by the console in mid-word; nullopt where the stream goes to a file or
+// a pipe, whose lines are never broken.
+std::optional<int> standardStreamColumns(StandardStream stream);
+
+// Writes UTF-8 text, "\n" ending each line, to the stream as the machine shows text: on POSIX the
+// bytes themselves; on Windows UTF-16 to a console, so that every name shows as Windows shows it,
+// and otherwise the console's output code page (the OEM code page without a console) with '?' for
+// each character that page lacks, lines ending in CR LF. Standard output's lines written before a
+// line of standard error show before it. False when the text could not all be written.
+bool writeStandardText(StandardStream stream, std::string_view text);
 
 // The machine's file system.
 std::unique_ptr<FileSystem> makeSystemFileSystem();

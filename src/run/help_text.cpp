@@ -1,11 +1,26 @@
 #include "run/help_text.h"
 
+#include "platform/paths.h"
 #include "platform/system_platform.h"
 #include "screen/screen_texts.h"
 
 namespace grt {
 
 namespace {
+
+// The machine's words for the window the screens need and for the ways a run is stopped.
+#ifdef _WIN32
+constexpr const char* kWindowNeeds = "It needs a console window of at least ";
+constexpr const char* kStops =
+    "the end: 130 by Ctrl-C or Ctrl-Break, 129 by closing the console window,\n"
+    "143 by a logoff or shutdown.\n";
+#else
+constexpr const char* kWindowNeeds = "At a terminal it needs a window of at least ";
+constexpr const char* kStops =
+    "the end: 130 by Ctrl-C, 131 by Ctrl-\\, 129 by a hangup, 143 by a\n"
+    "termination signal (on Windows: 130 Ctrl-C or Ctrl-Break, 129 the console\n"
+    "window closed, 143 a logoff or shutdown).\n";
+#endif
 
 std::string upgradeHelpText() {
   return "Usage: grtbook-upgrade CONFIG-FILE\n"
@@ -16,8 +31,9 @@ std::string upgradeHelpText() {
          "in the current directory) from 594-byte records to 602-byte records with a\n"
          "date code in every card. It reads the door's configuration file CONFIG-FILE,\n"
          "checks every category file, shows what it is about to do, and converts only\n"
-         "when you press P. At a terminal it needs a window of at least " +
-         std::to_string(kScreenWidth) + " x " + std::to_string(kTallestScreenRows) +
+         "when you press P. " +
+         std::string(kWindowNeeds) + std::to_string(kScreenWidth) + " x " +
+         std::to_string(kTallestScreenRows) +
          ".\n"
          "\n"
          "Each card waits for a second of its own, so the conversion takes about one\n"
@@ -47,14 +63,14 @@ std::string helpText(Direction direction) {
   return (direction == Direction::kUpgrade ? upgradeHelpText() : downgradeHelpText()) +
          "\n"
          "The whole command line is the configuration file's name, blanks included;\n"
-         "a file named --help, --version or --backdate is reached as ./--help,\n"
-         "./--version or ./--backdate.\n"
+         "a file named --help, --version or --backdate is reached as " +
+         pathInDirectory(".", "--help") + ",\n" + pathInDirectory(".", "--version") + " or " +
+         pathInDirectory(".", "--backdate") +
+         ".\n"
          "\n"
          "Exit status: 0 converted, or nothing to convert; 1 an error, reported on\n"
-         "standard error; 2 no file named; 3 declined at the prompt; stopped before\n"
-         "the end: 130 by Ctrl-C, 131 by Ctrl-\\, 129 by a hangup, 143 by a\n"
-         "termination signal (on Windows: 130 Ctrl-C or Ctrl-Break, 129 the console\n"
-         "window closed, 143 a logoff or shutdown).\n"
+         "standard error; 2 no file named; 3 declined at the prompt; stopped before\n" +
+         std::string(kStops) +
          "\n"
          "Full documentation: " +
          fullDocumentation(program) + "\n";

@@ -1,6 +1,5 @@
 #include "run/program_entry.h"
 
-#include <cstdio>
 #include <exception>
 #include <optional>
 #include <string>
@@ -21,19 +20,16 @@ namespace {
 // window that would break it anywhere. A control byte from a file name or a category name never
 // reaches the terminal as one.
 void reportError(const std::string& program, const std::string& message) {
-  const std::optional<int> columns = standardErrorColumns();
   std::string text;
   std::size_t start = 0;
   for (;;) {
     const std::size_t end = message.find('\n', start);
-    const std::string line =
-        program + ": " + withoutControlBytes(message.substr(start, end - start));
-    text += (columns ? wrappedAtWords(line, *columns) : line) + "\n";
+    text += program + ": " + withoutControlBytes(message.substr(start, end - start)) + "\n";
     if (end == std::string::npos) break;
     start = end + 1;
   }
-  std::fputs(text.c_str(), stderr);
-  std::fflush(stderr);
+  writeStandardText(StandardStream::kError,
+                    wrappedLines(text, standardStreamColumns(StandardStream::kError)));
 }
 
 }  // namespace

@@ -39,6 +39,18 @@ std::string joined(const std::vector<std::string>& items, std::string_view separ
   return text;
 }
 
+std::string wrappedLines(std::string_view text, std::optional<int> width) {
+  if (!width) return std::string(text);
+  std::string wrapped;
+  for (;;) {
+    const std::size_t end = text.find('\n');
+    wrapped += wrappedAtWords(text.substr(0, end), *width);
+    if (end == std::string_view::npos) return wrapped;
+    wrapped += '\n';
+    text.remove_prefix(end + 1);
+  }
+}
+
 std::string wrappedAtWords(std::string_view line, int width) {
   const std::size_t room = width > 1 ? static_cast<std::size_t>(width - 1) : 1;
   auto isContinuation = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; };

@@ -6,6 +6,7 @@
 // its own that each of them may use and that uses none of them.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,11 @@ std::string joined(const std::vector<std::string>& items, std::string_view separ
 // whole, and no line fills the window's width (the line end after a full row would show as an
 // empty row). A word longer than that stays whole on a line of its own.
 std::string wrappedAtWords(std::string_view line, int width);
+
+// Every line of the text ("\n" after each, the last one's kept as it is) broken as wrappedAtWords
+// breaks one, for a console window `width` columns wide; the text as it is without a width (a
+// file or a pipe, where no line is broken).
+std::string wrappedLines(std::string_view text, std::optional<int> width);
 
 // The text with every control byte (below 0x20, and 0x7F) shown as '?': a file name or a category
 // name in a message must not reach the terminal as a control sequence.

@@ -3,9 +3,11 @@
 #include "platform/system_parts.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -46,7 +48,19 @@ std::string fullDocumentation(const std::string& program) { return "man " + prog
 // A terminal program ends in the terminal it was started from, which stays open.
 void waitForKeyIfAloneInConsole() {}
 
-std::optional<int> standardErrorColumns() { return std::nullopt; }
+std::optional<int> standardStreamColumns(StandardStream stream) {
+  const int fd = stream == StandardStream::kOutput ? STDOUT_FILENO : STDERR_FILENO;
+  winsize size{};
+  if (!isatty(fd) || ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return std::nullopt;
+  return size.ws_col;
+}
+
+bool writeStandardText(StandardStream stream, std::string_view text) {
+  std::FILE* file = stream == StandardStream::kOutput ? stdout : stderr;
+  if (file == stderr) std::fflush(stdout);
+  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  return (file == stdout || std::fflush(file) == 0) && written;
+}
 
 std::unique_ptr<FileSystem> makeSystemFileSystem() { return std::make_unique<PosixFileSystem>(); }
 

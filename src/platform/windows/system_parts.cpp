@@ -6,6 +6,7 @@
 
 #include "platform/command_line.h"
 #include "platform/system_platform.h"
+#include "platform/windows/handle_output.h"
 #include "platform/windows/wide_text.h"
 #include "platform/windows/windows_clock.h"
 #include "platform/windows/windows_console.h"
@@ -49,10 +50,40 @@ void waitForKeyIfAloneInConsole() {
   }
 }
 
-std::optional<int> standardErrorColumns() {
+namespace {
+
+HANDLE standardHandle(StandardStream stream) {
+  return GetStdHandle(stream == StandardStream::kOutput ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+}
+
+bool isConsole(HANDLE handle) {
+  DWORD mode = 0;
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode);
+}
+
+}  // namespace
+
+std::optional<int> standardStreamColumns(StandardStream stream) {
   CONSOLE_SCREEN_BUFFER_INFO screen{};
-  if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &screen)) return std::nullopt;
+  if (!GetConsoleScreenBufferInfo(standardHandle(stream), &screen)) return std::nullopt;
   return screen.srWindow.Right - screen.srWindow.Left + 1;
+}
+
+// A console is given the text as UTF-16, so that a folder named in any language shows as Explorer
+// shows it, whatever the console's code page. A file or a pipe is read later by programs that
+// expect the console's code page (the OEM one when there is no console), as cmd's own output is.
+bool writeStandardText(StandardStream stream, std::string_view text) {
+  std::string lines;
+  for (const char c : text) {
+    if (c == '\n') lines += '\r';
+    lines += c;
+  }
+  const HANDLE handle = standardHandle(stream);
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return false;
+  const std::wstring wide = wideFromUtf8(lines);
+  if (isConsole(handle)) return writeAllToConsole(handle, wide);
+  const UINT codePage = GetConsoleOutputCP() != 0 ? GetConsoleOutputCP() : GetOEMCP();
+  return writeAllToFile(handle, textInCodePage(wide, codePage));
 }
 
 // The names the files have in the zip, beside the programs.
@@ -62,7 +93,10 @@ std::string fullDocumentation(const std::string& program) {
 
 std::unique_ptr<FileSystem> makeSystemFileSystem() { return std::make_unique<WindowsFileSystem>(); }
 
-bool standardOutputTakesUtf8() { return GetConsoleOutputCP() == CP_UTF8; }
+// A console shows every glyph, given as UTF-16; a file or a pipe in code page 65001 takes them too.
+bool standardOutputTakesUtf8() {
+  return isConsole(standardHandle(StandardStream::kOutput)) || GetConsoleOutputCP() == CP_UTF8;
+}
 
 std::unique_ptr<BufferedConsole> makeStandardConsole() {
   return std::make_unique<WindowsConsole>(GetStdHandle(STD_OUTPUT_HANDLE));

@@ -45,4 +45,25 @@ std::string utf8FromWide(std::wstring_view text) {
   return utf8;
 }
 
+std::string textInCodePage(std::wstring_view text, unsigned codePage) {
+  if (codePage == CP_UTF8) return utf8FromWide(text);
+  if (text.empty()) return {};
+  const int size = static_cast<int>(text.size());
+  // Some pages (the ISO-2022 and GB18030 kinds) take neither the flag nor a stand-in of ours and
+  // use their own.
+  DWORD flags = WC_NO_BEST_FIT_CHARS;
+  const char* standIn = "?";
+  int length =
+      WideCharToMultiByte(codePage, flags, text.data(), size, nullptr, 0, standIn, nullptr);
+  if (length <= 0) {
+    flags = 0;
+    standIn = nullptr;
+    length = WideCharToMultiByte(codePage, flags, text.data(), size, nullptr, 0, nullptr, nullptr);
+  }
+  if (length <= 0) return utf8FromWide(text);
+  std::string encoded(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(codePage, flags, text.data(), size, encoded.data(), length, standIn, nullptr);
+  return encoded;
+}
+
 }  // namespace grt

@@ -15,4 +15,9 @@ std::wstring wideName(const std::string& operation, const std::string& name);
 std::string utf8FromWide(std::wstring_view text);
 std::wstring wideFromUtf8(std::string_view text);
 
+// The text in a Windows code page (437, 850, 1252, ...; 65001 is UTF-8), for output that is read
+// in that page: each character the page lacks becomes '?', never a look-alike that Windows
+// would pick for it.
+std::string textInCodePage(std::wstring_view text, unsigned codePage);
+
 }  // namespace grt

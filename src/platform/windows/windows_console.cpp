@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/windows/handle_output.h"
 #include "platform/windows/wide_text.h"
 
 namespace grt {
@@ -86,29 +87,11 @@ std::optional<ScreenSize> WindowsConsole::screenSize() const {
 // A console takes the text as UTF-16, so that the code page 437 glyphs show whatever its code
 // page; redirected output gets the bytes themselves.
 void WindowsConsole::send(std::string_view bytes) {
+  // A console or a file that is gone: the run goes on without it.
   if (smart()) {
-    const std::wstring wide = wideFromUtf8(bytes);
-    std::size_t done = 0;
-    while (done < wide.size()) {
-      DWORD put = 0;
-      if (!WriteConsoleW(output_, wide.data() + done, static_cast<DWORD>(wide.size() - done), &put,
-                         nullptr) ||
-          put == 0) {
-        break;  // the console is gone; the run goes on without it
-      }
-      done += put;
-    }
-    return;
-  }
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    DWORD put = 0;
-    if (!WriteFile(output_, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &put,
-                   nullptr) ||
-        put == 0) {
-      break;
-    }
-    done += put;
+    writeAllToConsole(output_, wideFromUtf8(bytes));
+  } else {
+    writeAllToFile(output_, bytes);
   }
 }
 

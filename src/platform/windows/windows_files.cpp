@@ -238,15 +238,19 @@ class WindowsTextFile : public BufferedTextFile {
 };
 
 // A virus scanner or an indexer may hold a freshly closed file for a moment, and Windows will not
-// rename over, or away, a file that another process has open. Like git's mingw_rename, the rename
-// is tried again a few times before the failure counts. A file that the door holds open stays
-// held, and the rename then fails after about half a second, as it must.
-constexpr std::array<DWORD, 4> kRenameRetryMilliseconds{1, 10, 100, 400};
+// rename over, or away, a file that another process has open. Like Git for Windows' renames, the
+// rename is tried again, waiting longer each time, for about four seconds before the failure
+// counts. A file that the door holds open stays held, and the rename then fails, as it must.
+constexpr std::array<DWORD, 8> kRenameRetryMilliseconds{1, 10, 50, 100, 250, 500, 1000, 2000};
 
 bool mayBeMomentary(DWORD error) {
   return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ||
          error == ERROR_LOCK_VIOLATION;
 }
+
+// The scan's look for another handle on a category file: tried again for half a second, so that
+// a scanner's glance is not taken for the door.
+constexpr std::array<DWORD, 4> kProbeRetryMilliseconds{1, 10, 100, 400};
 
 }  // namespace
 
@@ -312,16 +316,22 @@ std::optional<std::string> WindowsFileSystem::replacementProblem(const std::stri
   // reads it shares reading and writing, but not that. Asked now, before anything is drawn, the
   // file is refused as one held open for writing is, rather than after P, when the categories
   // before it are converted already.
+  //
+  // The probe shares nothing at all, so that any other handle that reads, writes or deletes,
+  // whatever it shares, is a sharing violation: a reader that shares deletion lets the rename open
+  // the file, but the file system still refuses to replace a file that is open.
   const std::wstring wide = wideName("open", path);
-  HANDLE probe = CreateFileW(wide.c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING,
-                             FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (probe == INVALID_HANDLE_VALUE) {
-    const DWORD error = GetLastError();
-    if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) {
-      throwSystemError("open", path, error);
+  for (std::size_t attempt = 0;; ++attempt) {
+    HANDLE probe = CreateFileW(wide.c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (probe != INVALID_HANDLE_VALUE) {
+      CloseHandle(probe);
+      break;
     }
-  } else {
-    CloseHandle(probe);
+    const DWORD error = GetLastError();
+    if (error != ERROR_SHARING_VIOLATION && error != ERROR_LOCK_VIOLATION) break;
+    if (attempt == kProbeRetryMilliseconds.size()) throwSystemError("open", path, error);
+    Sleep(kProbeRetryMilliseconds[attempt]);
   }
   return whyNotKept(path);
 }
@@ -407,8 +417,12 @@ class WindowsDirectory : public Directory {
         return;
       }
       DWORD error = GetLastError();
-      if (!mayBeMomentary(error) || attempt == kRenameRetryMilliseconds.size()) {
-        throwSystemError("rename", from, error, detail);
+      if (!mayBeMomentary(error)) throwSystemError("rename", from, error, detail);
+      if (attempt == kRenameRetryMilliseconds.size()) {
+        throw OsError("rename", from, static_cast<int>(error), detail,
+                      systemMessage(error) +
+                          ", still after 4 seconds: another program has one of the two files "
+                          "open, a virus scanner or an indexer perhaps, or the door");
       }
       Sleep(kRenameRetryMilliseconds[attempt]);
     }

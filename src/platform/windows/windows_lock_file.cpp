@@ -11,11 +11,12 @@
 #include "platform/windows/wide_text.h"
 #include "platform/windows/windows_error.h"
 
-// The lock file is created with CREATE_NEW and held open for the run with the share mode
-// FILE_SHARE_READ: while one run holds it no other process can open it for writing or delete
-// it, on this machine or, through the file server, on any other node of a share; others may read
-// who holds it. The run that created it deletes it as its lock ends, through its own handle. It
-// is never opened delete-on-close: a file of that name the run did not create (a configuration
+// The lock file is created with CREATE_NEW, not hidden (cmd's del leaves hidden files alone, and
+// the advice to remove a stale one says only to delete it), and held open for the run with the
+// share mode FILE_SHARE_READ: while one run holds it no other process can open it for writing or
+// delete it, on this machine or, through the file server, on any other node of a share; others may
+// read who holds it. The run that created it deletes it as its lock ends, through its own handle.
+// It is never opened delete-on-close: a file of that name the run did not create (a configuration
 // file, another program's file) is never deleted. A file left by a run of this machine whose
 // process has ended (killed, or the machine cut off) and that nobody holds open is taken over
 // and, not being this run's creation, left in place at the end, naming this run. The directory's
@@ -202,7 +203,7 @@ std::unique_ptr<DirectoryLock> lockWithFile(const std::string& lockName,
     const bool lastAttempt = attempt == kRetryMilliseconds.size();
     HANDLE handle =
         CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
-                    CREATE_NEW, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
       if (!writeText(handle, text)) {
         const DWORD error = GetLastError();
