@@ -133,11 +133,7 @@ TEST(ClockBehindFiles, ACardOfAnotherCenturyIsNamedByTheInspectorAndAfterTheRun)
   ASSERT_TRUE(status);
   EXPECT_EQ(status->exitCode, 0) << runner.output();
   // Standard error is broken between words to fit the terminal: its lines, joined by blanks.
-  std::string shown = runner.output();
-  for (std::size_t at = shown.find("\r\n"); at != std::string::npos;
-       at = shown.find("\r\n", at)) {
-    shown.replace(at, 2, " ");
-  }
+  const std::string shown = linesJoinedByBlanks(runner.output());
   const std::size_t completed = shown.find("Conversion Completed.");
   const std::size_t note = shown.find(
       "grtbook-upgrade: cat1.dat: card 2 (record 3) has the date code 991231235959 "

@@ -99,11 +99,7 @@ TEST_P(InterruptTest, StopsWithTheCategoryInProgressAsItWasAndSaysHowToFinish) {
     EXPECT_EQ(after.size(), before.size());
 
     // The message is broken between words to fit the terminal: its lines, joined by blanks.
-    std::string shown = runner.output();
-    for (std::size_t at = shown.find("\r\n"); at != std::string::npos;
-         at = shown.find("\r\n", at)) {
-      shown.replace(at, 2, " ");
-    }
+    const std::string shown = test::linesJoinedByBlanks(runner.output());
     const std::string name = programName(direction);
     EXPECT_NE(shown.find(name + ": stopped by " + c.signalName), std::string::npos) << shown;
     EXPECT_NE(shown.find("converted: cat1.dat; cat2.dat and the categories after it are as they "

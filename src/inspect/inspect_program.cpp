@@ -171,9 +171,11 @@ int inspect(int argc, char** argv) {
     print(grt::StandardStream::kOutput, lines);
   }
   if (oldFiles > 0) {
-    print(grt::StandardStream::kOutput,
-          (detail == grt::InspectionDetail::kEveryRecord ? "\n" : "") +
-              grt::conversionEstimateLine(oldCards, oldFiles, codes, clock) + "\n");
+    // Appended, not added to a literal: g++ 12 at -O3 warns falsely of an overlapping copy there.
+    std::string estimate = detail == grt::InspectionDetail::kEveryRecord ? "\n" : "";
+    estimate += grt::conversionEstimateLine(oldCards, oldFiles, codes, clock);
+    estimate += "\n";
+    print(grt::StandardStream::kOutput, estimate);
   }
   return allValid ? 0 : 1;
 }

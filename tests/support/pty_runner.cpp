@@ -456,4 +456,18 @@ std::optional<ExitStatus> PtyRunner::waitForExit(std::chrono::milliseconds timeo
   return status_;
 }
 
+std::string linesJoinedByBlanks(const std::string& output) {
+  // Built a byte at a time: g++ 12 at -O3 warns falsely of an overlapping copy in replace().
+  std::string joined;
+  for (std::size_t i = 0; i < output.size(); ++i) {
+    if (output.compare(i, 2, "\r\n") == 0) {
+      joined.push_back(' ');
+      ++i;
+    } else {
+      joined.push_back(output[i]);
+    }
+  }
+  return joined;
+}
+
 }  // namespace grt::test

@@ -115,4 +115,8 @@ class PtyRunner {
   std::optional<ExitStatus> status_;
 };
 
+// What a program showed, its lines joined by blanks: a message broken between words to fit the
+// terminal reads as one line again.
+std::string linesJoinedByBlanks(const std::string& output);
+
 }  // namespace grt::test
