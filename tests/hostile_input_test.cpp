@@ -2,6 +2,7 @@
 // standard error and its own exit status, and writes nothing, or converts exactly as it should.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -462,9 +463,12 @@ TEST(HostileInput, AHugeConfigurationIsReadOnlyAsFarAsTheProgramNeeds) {
     ASSERT_TRUE(status.has_value()) << "the program hangs";
     EXPECT_EQ(status->exitCode, c.exitCode) << status->describe() << "\n" << runner.errorOutput();
     EXPECT_EQ(runner.errorOutput(), c.errors);
-    // Reading the file whole took more memory than the file holds. (The figure includes what this
-    // test process held when it started the program.)
-    EXPECT_LT(status->peakMemoryKib, 64 * 1024);
+    // Reading the file whole took more memory than the file holds. The figure includes what this
+    // test process held when it started the program (far more under AddressSanitizer), so the
+    // allowance is counted on top of that.
+    struct rusage self {};
+    ::getrusage(RUSAGE_SELF, &self);
+    EXPECT_LT(status->peakMemoryKib, self.ru_maxrss + 64 * 1024);
     for (int k = 1; k <= 3; ++k) {
       EXPECT_EQ(dir.readBytes(categoryFileName(k)), before.at(categoryFileName(k)).bytes);
     }
