@@ -60,23 +60,12 @@ std::map<std::string, std::string> flagsOfCategories(const test::TempDir& dir) {
   return flags;
 }
 
-// The real program in `dir`, answering P: the one built, or `path` run as `user` (with the user's
-// number as its group).
+// The real program in `dir`, answering P: the one built, or `path` run as `user`.
 int runReal(const test::TempDir& dir, Direction direction, std::string& error,
             const std::string& path = "", std::optional<uid_t> user = {}) {
-  test::PtyProgram program = test::upgradeWithFastClock(dir, 100, direction);
-  program.streams = test::Streams::pipes;
-  if (!path.empty()) program.path = path;
-  if (user) {
-    program.user = *user;
-    program.group = static_cast<gid_t>(*user);
-  }
-  test::PtyRunner runner(program);
-  runner.sendInput("P");
-  runner.closeInput();
-  std::optional<test::ExitStatus> status = runner.waitForExit();
-  error = runner.errorOutput();
-  return status ? status->exitCode : -1;
+  const test::AnsweredRun ran = test::runAnsweringP(dir, direction, path, user);
+  error = ran.error;
+  return ran.exitCode;
 }
 
 // Whether this directory's file system keeps chattr's flags: tmpfs keeps none.

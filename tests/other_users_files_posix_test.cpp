@@ -62,29 +62,12 @@ void writeDatabase(const test::TempDir& dir) {
   for (int k = 1; k <= 3; ++k) dir.writeBytes(categoryFileName(k), oldFile(k));
 }
 
-struct Ran {
-  int exitCode = -1;
-  std::string error;   // standard error
-  std::string output;  // standard output: the screens
-};
+using Ran = test::AnsweredRun;
 
-// The real program in `dir`, answering P, as root or as `user` (with the user's number as its
-// group: nogroup for nobody), started from `path`.
+// The real program in `dir`, answering P, as root or as `user`, started from `path`.
 Ran run(const test::TempDir& dir, Direction direction, const std::string& path,
         std::optional<uid_t> user = {}) {
-  test::PtyProgram program = test::upgradeWithFastClock(dir, 100, direction);
-  program.path = path;
-  program.streams = test::Streams::pipes;
-  if (user) {
-    program.user = *user;
-    program.group = static_cast<gid_t>(*user);
-  }
-  test::PtyRunner runner(program);
-  runner.sendInput("P");
-  runner.closeInput();
-  std::optional<test::ExitStatus> status = runner.waitForExit();
-  if (!status) return {-1, "the program hangs", ""};
-  return {status->exitCode, runner.errorOutput(), runner.output()};
+  return test::runAnsweringP(dir, direction, path, user);
 }
 
 // Every category holds its cards in the layout `direction` converts to.

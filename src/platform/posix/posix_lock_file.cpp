@@ -140,6 +140,23 @@ struct Entry {
   int error = 0;     // why it could not be opened, when it exists and could not be
 };
 
+// The text of the file open at fd, as far as a lock file's may go; anything but a regular file
+// reads as "".
+std::string textOf(int fd) {
+  std::string text;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return text;
+  char buffer[kLongestLockText];
+  for (;;) {
+    ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(got));
+    if (text.size() >= kLongestLockText) break;
+  }
+  return text;
+}
+
 // The entry through a fresh open, never following a link.
 Entry readEntry(int directory, const char* entry) {
   int fd = ::openat(directory, entry, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -148,18 +165,7 @@ Entry readEntry(int directory, const char* entry) {
     if (errno == ELOOP) return {true, "", 0};  // a symbolic link
     return {true, "", errno};
   }
-  Entry found{true, "", 0};
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    char buffer[kLongestLockText];
-    for (;;) {
-      ssize_t got = ::read(fd, buffer, sizeof buffer);
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) break;
-      found.text.append(buffer, static_cast<std::size_t>(got));
-      if (found.text.size() >= kLongestLockText) break;
-    }
-  }
+  Entry found{true, textOf(fd), 0};
   ::close(fd);
   return found;
 }
@@ -311,18 +317,7 @@ void PosixLockFile::sync() {
   const int fd =
       ::openat(directory_, kLockFileName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) throw OsError("open the lock file", name_, errno);
-  std::string text;
-  char buffer[kLongestLockText];
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    for (;;) {
-      const ssize_t got = ::read(fd, buffer, sizeof buffer);
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) break;
-      text.append(buffer, static_cast<std::size_t>(got));
-      if (text.size() > text_.size()) break;
-    }
-  }
+  const std::string text = textOf(fd);
   if (text != text_) {
     ::close(fd);
     throw DataError(name_,

@@ -43,15 +43,15 @@ bool knownLocal(long type) {
   }
 }
 
-// The type the mount table gives the file system of device `device`.
-std::string mountedType(dev_t device) {
+// The type the mount table gives the first mount whose id (`byId`) or device numbers ("8:1")
+// are `wanted`; "" when none is found.
+std::string mountTableType(bool byId, const std::string& wanted) {
   std::ifstream table("/proc/self/mountinfo");
-  const std::string wanted = std::to_string(major(device)) + ":" + std::to_string(minor(device));
   for (std::string line; std::getline(table, line);) {
     std::istringstream fields(line);
     std::string id, parent, numbers;
     fields >> id >> parent >> numbers;
-    if (numbers != wanted) continue;
+    if ((byId ? id : numbers) != wanted) continue;
     const std::size_t separator = line.find(" - ");
     if (separator == std::string::npos) continue;
     std::istringstream rest(line.substr(separator + 3));
@@ -60,6 +60,11 @@ std::string mountedType(dev_t device) {
     if (!type.empty()) return type;
   }
   return "";
+}
+
+// The type the mount table gives the file system of device `device`.
+std::string mountedType(dev_t device) {
+  return mountTableType(false, std::to_string(major(device)) + ":" + std::to_string(minor(device)));
 }
 
 std::string userName(uid_t user) {
@@ -110,21 +115,6 @@ bool shareMayGiveOwner(const std::string& path, uid_t user, gid_t group) {
   return may;
 }
 
-// The file system type of the mount with that id, as the mount table names it; "" when not found.
-std::string typeOfMount(const std::string& mountId) {
-  std::ifstream table("/proc/self/mountinfo");
-  for (std::string line; std::getline(table, line);) {
-    if (line.compare(0, mountId.size() + 1, mountId + " ") != 0) continue;
-    const std::size_t separator = line.find(" - ");
-    if (separator == std::string::npos) return "";
-    std::istringstream rest(line.substr(separator + 3));
-    std::string type;
-    rest >> type;
-    return type;
-  }
-  return "";
-}
-
 // The id of the mount that the descriptor's file lies on, from what the kernel keeps of it.
 std::string mountIdOf(int fd) {
   std::ifstream info("/proc/self/fdinfo/" + std::to_string(fd));
@@ -138,6 +128,7 @@ std::string mountIdOf(int fd) {
   return "";
 }
 
+// The errors a file system gives once its server, its connection or its disk no longer answers.
 bool meansNoAnswer(int error) {
   switch (error) {
     case EIO:
@@ -157,6 +148,7 @@ bool meansNoAnswer(int error) {
   }
 }
 
+// The local file systems of knownLocal, by the names the mount table gives them.
 bool knownLocalType(const std::string& type) {
   static constexpr std::string_view kLocal[] = {"ext2",  "ext3",    "ext4",     "xfs",   "btrfs",
                                                 "tmpfs", "zfs",     "f2fs",     "jfs",   "reiserfs",
@@ -171,7 +163,7 @@ bool knownLocalType(const std::string& type) {
 
 std::optional<std::string> noLongerAnsweringAt(int fd, int errorNumber) {
   if (!meansNoAnswer(errorNumber)) return std::nullopt;
-  const std::string type = typeOfMount(mountIdOf(fd));
+  const std::string type = mountTableType(true, mountIdOf(fd));
   if (!type.empty() && knownLocalType(type)) {
     return "the disk it lies on (" + type +
            ") no longer answers: the kernel's log (dmesg) says why";
